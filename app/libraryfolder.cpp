@@ -1,0 +1,6 @@
+#include "libraryfolder.h"
+
+FolderItem LibraryFolder()
+{
+    return SpecialFolder::Documents().Child(kLibraryFolderName);
+}

@@ -1,0 +1,416 @@
+#include "controls.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStyledItemDelegate>
+#include <QTextBlock>
+#include <QTimer>
+
+QFont DesignFont(const QFont& base, const QString& family, int size, bool bold)
+{
+    QFont font = base;
+    if (!family.isEmpty() && family != QLatin1String("System")) {
+        font.setFamily(family);
+    }
+    if (size > 0) {
+        font.setPixelSize(size);
+    }
+    font.setBold(bold);
+    return font;
+}
+
+// ---- Label
+
+Label::Label(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+}
+
+void Label::SetText(const QString& text)
+{
+    setText(text);
+}
+
+QColor Label::TextColor() const
+{
+    return palette().color(QPalette::WindowText);
+}
+
+void Label::SetTextColor(const QColor& color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color);
+    setPalette(p);
+}
+
+// ---- Rectangle and RoundRectangle
+
+Rectangle::Rectangle(QWidget* parent) : QWidget(parent) {}
+
+void Rectangle::SetFillColor(const QColor& color)
+{
+    fill_ = color;
+    update();
+}
+
+void Rectangle::SetBorder(const QColor& color, int width)
+{
+    border_ = color;
+    borderWidth_ = width;
+    update();
+}
+
+void Rectangle::SetCornerOvals(QSize ovals)
+{
+    corner_ = ovals;
+    update();
+}
+
+void Rectangle::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, !corner_.isEmpty());
+    const qreal inset = borderWidth_ / 2.0;
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    painter.setBrush(fill_);
+    if (borderWidth_ > 0) {
+        painter.setPen(QPen(border_, borderWidth_));
+    } else {
+        painter.setPen(Qt::NoPen);
+    }
+    if (corner_.isEmpty()) {
+        painter.drawRect(box);
+    } else {
+        painter.drawRoundedRect(box, corner_.width() / 2.0, corner_.height() / 2.0);
+    }
+}
+
+RoundRectangle::RoundRectangle(QWidget* parent) : Rectangle(parent)
+{
+    SetCornerOvals({16, 16});
+}
+
+// ---- Canvas
+
+Canvas::Canvas(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Canvas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    claimed_ = MouseDown && MouseDown(at.x(), at.y());
+    event->accept();
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !claimed_) {
+        return;
+    }
+    claimed_ = false;
+    const QPoint at = event->position().toPoint();
+    if (MouseUp) {
+        MouseUp(at.x(), at.y());
+    }
+}
+
+void Canvas::paintEvent(QPaintEvent*)
+{
+    if (!hasFocus()) {
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = rect();
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+void Canvas::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void Canvas::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+// ---- PushButton
+
+PushButton::PushButton(QWidget* parent) : QPushButton(parent)
+{
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (Action) {
+            Action();
+        }
+    });
+}
+
+void PushButton::SetDefault(bool on)
+{
+    default_ = on;
+    setDefault(on);
+}
+
+// ---- ListBox
+
+class ListBoxModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= int(rows.size())) {
+            return {};
+        }
+        return rows[index.row()];
+    }
+
+    // Cell writes come in bursts (a sort writes two cells per exchange); the view is told once.
+    void cellsChanged()
+    {
+        if (refreshPending_) {
+            return;
+        }
+        refreshPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refreshPending_ = false;
+            if (!rows.empty()) {
+                emit dataChanged(index(0), index(int(rows.size()) - 1), {Qt::DisplayRole});
+            }
+        });
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        rows.clear();
+        endResetModel();
+    }
+
+    void append(const QString& text)
+    {
+        const int row = int(rows.size());
+        beginInsertRows({}, row, row);
+        rows.push_back(text);
+        endInsertRows();
+    }
+
+    void remove(int row)
+    {
+        beginRemoveRows({}, row, row);
+        rows.erase(rows.begin() + row);
+        endRemoveRows();
+    }
+
+    std::vector<QString> rows;
+
+private:
+    bool refreshPending_ = false;
+};
+
+namespace {
+
+// Draws a cell's text with a grid line below it.
+class GridLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(200, 200, 200));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new ListBoxModel(this))
+{
+    setModel(model_);
+    setItemDelegate(new GridLineDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+}
+
+ListBox::~ListBox() = default;
+
+void ListBox::DeleteAllRows()
+{
+    model_->clear();
+    selectionModel()->clear();
+}
+
+void ListBox::AddRow(const QString& text)
+{
+    model_->append(text);
+}
+
+void ListBox::RemoveRow(int row)
+{
+    if (row < 0 || row >= ListCount()) {
+        return;
+    }
+    model_->remove(row);
+}
+
+int ListBox::ListCount() const
+{
+    return int(model_->rows.size());
+}
+
+QString ListBox::Cell(int row, int column) const
+{
+    if (column != 0 || row < 0 || row >= ListCount()) {
+        return {};
+    }
+    return model_->rows[row];
+}
+
+void ListBox::SetCell(int row, int column, const QString& text)
+{
+    if (column != 0 || row < 0 || row >= ListCount()) {
+        return;
+    }
+    model_->rows[row] = text;
+    model_->cellsChanged();
+}
+
+int ListBox::ListIndex() const
+{
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void ListBox::SetListIndex(int row)
+{
+    if (row < 0 || row >= ListCount()) {
+        selectionModel()->clear();
+        return;
+    }
+    selectionModel()->select(model_->index(row), QItemSelectionModel::ClearAndSelect);
+    setCurrentIndex(model_->index(row));
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    if (index.isValid() && event->button() == Qt::LeftButton && CellClick) {
+        if (CellClick(index.row(), 0, at.x(), at.y())) {
+            event->accept();
+            return;
+        }
+    }
+    QListView::mousePressEvent(event);
+}
+
+// ---- TextArea
+
+TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+}
+
+QString TextArea::Text() const
+{
+    // The raw text keeps non-breaking spaces; only the paragraph separators become line ends.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, lineEnd_);
+    return text;
+}
+
+void TextArea::SetText(const QString& text)
+{
+    if (text.contains(QLatin1String("\r\n"))) {
+        lineEnd_ = QStringLiteral("\r\n");
+    } else if (text.contains(QLatin1Char('\r'))) {
+        lineEnd_ = QStringLiteral("\r");
+    } else {
+        lineEnd_ = QStringLiteral("\n");
+    }
+    if (lineEnd_ == QLatin1String("\n")) {
+        setPlainText(text);
+        return;
+    }
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    setPlainText(lines);
+}
+
+QColor TextArea::BackColor() const
+{
+    return palette().color(QPalette::Base);
+}
+
+void TextArea::SetBackColor(const QColor& color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Base, color);
+    setPalette(p);
+}
+
+void TextArea::SetTextColor(const QColor& color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Text, color);
+    setPalette(p);
+}
+
+void TextArea::Refresh()
+{
+    viewport()->repaint();
+}
+
+void TextArea::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    if (GotFocus) {
+        GotFocus();
+    }
+}
+
+void TextArea::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    if (LostFocus) {
+        LostFocus();
+    }
+}

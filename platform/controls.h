@@ -1,0 +1,145 @@
+#pragma once
+
+#include "design.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+class ListBoxModel;
+
+// What every control of a design shares: its Open event, raised once as its window opens.
+class Control {
+public:
+    virtual ~Control() = default;
+    std::function<void()> Open;
+};
+
+class Label : public QLabel, public Control {
+    Q_OBJECT
+public:
+    explicit Label(QWidget* parent);
+    [[nodiscard]] QString Text() const { return text(); }
+    void SetText(const QString& text);
+    [[nodiscard]] QColor TextColor() const;
+    void SetTextColor(const QColor& color);
+};
+
+// A filled, framed box that only draws.
+class Rectangle : public QWidget, public Control {
+    Q_OBJECT
+public:
+    explicit Rectangle(QWidget* parent);
+    [[nodiscard]] QColor FillColor() const { return fill_; }
+    void SetFillColor(const QColor& color);
+    void SetBorder(const QColor& color, int width);
+    void SetCornerOvals(QSize ovals);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_ = kWhite;
+    QColor border_ = kBlack;
+    int borderWidth_ = 1;
+    QSize corner_;  // empty for square corners
+};
+
+class RoundRectangle : public Rectangle {
+    Q_OBJECT
+public:
+    explicit RoundRectangle(QWidget* parent);
+};
+
+// An undrawn press area. A press that MouseDown claims (returns true) has its release delivered
+// here too, wherever the pointer then is.
+class Canvas : public QWidget, public Control {
+    Q_OBJECT
+public:
+    explicit Canvas(QWidget* parent);
+    std::function<bool(int x, int y)> MouseDown;
+    std::function<void(int x, int y)> MouseUp;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool claimed_ = false;
+};
+
+class PushButton : public QPushButton, public Control {
+    Q_OBJECT
+public:
+    explicit PushButton(QWidget* parent);
+    std::function<void()> Action;
+    [[nodiscard]] QString Caption() const { return text(); }
+    [[nodiscard]] bool IsDefault() const { return default_; }
+    [[nodiscard]] bool IsCancel() const { return cancel_; }
+    void SetDefault(bool on);
+    void SetCancel(bool on) { cancel_ = on; }
+
+private:
+    bool default_ = false;
+    bool cancel_ = false;
+};
+
+// A one-column list whose cells are plain text. Rows are numbered from 0; -1 is no row.
+class ListBox : public QListView, public Control {
+    Q_OBJECT
+public:
+    explicit ListBox(QWidget* parent);
+    ~ListBox() override;
+
+    // Returns true to take the click away from the list; false lets the list select the row.
+    std::function<bool(int row, int column, int x, int y)> CellClick;
+
+    void DeleteAllRows();
+    void AddRow(const QString& text);
+    void RemoveRow(int row);
+    [[nodiscard]] int ListCount() const;
+    [[nodiscard]] QString Cell(int row, int column) const;
+    void SetCell(int row, int column, const QString& text);
+    [[nodiscard]] int ListIndex() const;
+    void SetListIndex(int row);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    ListBoxModel* model_;
+};
+
+// A multi-line plain-text area. Its text comes back with the line ends it was given.
+class TextArea : public QPlainTextEdit, public Control {
+    Q_OBJECT
+public:
+    explicit TextArea(QWidget* parent);
+    std::function<void()> GotFocus;
+    std::function<void()> LostFocus;
+
+    [[nodiscard]] QString Text() const;
+    void SetText(const QString& text);
+    [[nodiscard]] QColor BackColor() const;
+    void SetBackColor(const QColor& color);
+    void SetTextColor(const QColor& color);
+    void Refresh();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QString lineEnd_ = QStringLiteral("\n");
+};
+
+// Makes the font a design asks for: "System" is the platform's system font, sizes are points
+// drawn as pixels, and a missing size keeps the platform default of the kind.
+QFont DesignFont(const QFont& base, const QString& family, int size, bool bold);

@@ -1,0 +1,233 @@
+#include "files.h"
+
+#include "errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+QString DecodeText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        return text;
+    }
+    // Windows-1252: Latin-1 with printable characters in 0x80-0x9F.
+    static constexpr std::array<char16_t, 32> high = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    text.resize(bytes.size());
+    QChar* out = text.data();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *out++ = (byte >= 0x80 && byte < 0xA0) ? QChar(high[byte - 0x80]) : QChar(byte);
+    }
+    return text;
+}
+
+// ---- TextOutputStream
+
+TextOutputStream::TextOutputStream(std::unique_ptr<QSaveFile> file) : file_(std::move(file)) {}
+
+TextOutputStream::~TextOutputStream()
+{
+    if (file_) {
+        file_->cancelWriting();
+    }
+}
+
+bool TextOutputStream::WriteLine(const QString& text)
+{
+    if (!file_) {
+        throw MissingObjectError("TextOutputStream");
+    }
+    const QByteArray bytes = text.toUtf8() + '\n';
+    if (file_->write(bytes) != bytes.size()) {
+        failed_ = true;
+        error_ = file_->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool TextOutputStream::Close()
+{
+    if (!file_) {
+        return !failed_;
+    }
+    bool ok = false;
+    if (failed_) {
+        file_->cancelWriting();
+    } else {
+        ok = file_->commit();
+        if (!ok) {
+            error_ = file_->errorString();
+        }
+    }
+    file_.reset();
+    return ok;
+}
+
+QString TextOutputStream::ErrorString() const
+{
+    return error_;
+}
+
+// ---- FolderItem
+
+FolderItem::FolderItem(const QString& path) : path_(QDir::cleanPath(path)) {}
+
+const QString& FolderItem::path() const
+{
+    if (!path_) {
+        throw MissingObjectError("FolderItem");
+    }
+    return *path_;
+}
+
+QString FolderItem::NativePath() const
+{
+    return path();
+}
+
+QString FolderItem::Name() const
+{
+    return QFileInfo(path()).fileName();
+}
+
+bool FolderItem::Exists() const
+{
+    return QFileInfo::exists(path()) || QFileInfo(path()).isSymLink();
+}
+
+bool FolderItem::Directory() const
+{
+    return QFileInfo(path()).isDir();
+}
+
+bool FolderItem::IsEntryName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+FolderItem FolderItem::Child(const QString& name) const
+{
+    const QString& folder = path();
+    if (!IsEntryName(name)) {
+        return {};
+    }
+    return FolderItem(folder + QLatin1Char('/') + name);
+}
+
+bool FolderItem::CreateAsFolder() const
+{
+    return QDir().mkdir(path());
+}
+
+int FolderItem::Count()
+{
+    const QDir folder(path());
+    entries_ = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Unsorted);
+    return int(entries_->size());
+}
+
+FolderItem FolderItem::Item(int index)
+{
+    if (!entries_) {
+        (void)Count();
+    }
+    if (index < 1 || index > int(entries_->size())) {
+        return {};
+    }
+    return FolderItem(path() + QLatin1Char('/') + entries_->at(index - 1));
+}
+
+bool FolderItem::Delete() const
+{
+    const QFileInfo info(path());
+    if (info.isDir() && !info.isSymLink()) {
+        return QDir().rmdir(path());
+    }
+    return QFile::remove(path());
+}
+
+std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
+{
+    QFile file(path());
+    if (QFileInfo(path()).isDir() || !file.open(QIODevice::ReadOnly)) {
+        return nullptr;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return nullptr;
+    }
+    return std::make_unique<TextInputStream>(std::move(bytes));
+}
+
+std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
+{
+    auto file = std::make_unique<QSaveFile>(path());
+    if (QFileInfo(path()).isDir() || !file->open(QIODevice::WriteOnly)) {
+        return nullptr;
+    }
+    return std::make_unique<TextOutputStream>(std::move(file));
+}
+
+FolderItem SpecialFolder::Documents()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty()) {
+        return {};
+    }
+    return FolderItem(documents);
+}
+
+FolderItem Volume(int index)
+{
+    if (index != 0) {
+        return {};
+    }
+    return FolderItem(QDir::rootPath());
+}
+
+// ---- File types
+
+namespace {
+std::vector<const FileType*>& fileTypes()
+{
+    static std::vector<const FileType*> types;
+    return types;
+}
+}  // namespace
+
+void RegisterFileType(const FileType* type)
+{
+    fileTypes().push_back(type);
+}
+
+const FileType* FindFileType(const QString& nameOrMacType)
+{
+    for (const FileType* type : fileTypes()) {
+        if (type->Name == nameOrMacType || type->MacType == nameOrMacType) {
+            return type;
+        }
+    }
+    return nullptr;
+}
+
+void UnregisterFileType(const FileType* type)
+{
+    auto& types = fileTypes();
+    types.erase(std::remove(types.begin(), types.end(), type), types.end());
+}

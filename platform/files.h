@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QSaveFile;
+
+// Decodes the bytes of a text file: UTF-8 when they are valid UTF-8, otherwise Windows-1252,
+// so that an old single-byte text reads as words rather than replacement marks.
+QString DecodeText(const QByteArray& bytes);
+
+class TextInputStream {
+public:
+    explicit TextInputStream(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    [[nodiscard]] QString ReadAll() const { return DecodeText(bytes_); }
+    [[nodiscard]] const QByteArray& Bytes() const { return bytes_; }
+    void Close() {}
+
+private:
+    QByteArray bytes_;
+};
+
+// Writes UTF-8 text with "\n" line ends. Nothing reaches the file's name until Close succeeds:
+// the text goes to a file beside it, which then replaces it whole.
+class TextOutputStream {
+public:
+    explicit TextOutputStream(std::unique_ptr<QSaveFile> file);
+    ~TextOutputStream();
+    bool WriteLine(const QString& text);
+    // True when every line was written and the file now holds them.
+    bool Close();
+    [[nodiscard]] QString ErrorString() const;
+
+private:
+    std::unique_ptr<QSaveFile> file_;
+    bool failed_ = false;
+    QString error_;
+};
+
+// An item of the file system: a file, a folder, or a name at which nothing exists yet. A null
+// item is the missing object: every operation on it raises MissingObjectError.
+class FolderItem {
+public:
+    FolderItem() = default;
+    explicit FolderItem(const QString& path);
+
+    [[nodiscard]] bool IsNull() const { return !path_; }
+    [[nodiscard]] QString NativePath() const;
+    [[nodiscard]] QString Name() const;
+    [[nodiscard]] bool Exists() const;
+    [[nodiscard]] bool Directory() const;
+
+    // The item of that name directly inside this folder. A name that is not a single entry
+    // name (empty, ".", "..", or holding "/" or NUL) yields the null item.
+    [[nodiscard]] FolderItem Child(const QString& name) const;
+    bool CreateAsFolder() const;
+    // Entries of the folder in the order the file system enumerates them; read once by Count.
+    [[nodiscard]] int Count();
+    // Entry by 1-based index, or the null item.
+    [[nodiscard]] FolderItem Item(int index);
+    bool Delete() const;
+
+    // Null when the item is not a file that can be read.
+    [[nodiscard]] std::unique_ptr<TextInputStream> OpenAsTextFile() const;
+    // Null when the file cannot be created.
+    [[nodiscard]] std::unique_ptr<TextOutputStream> CreateTextFile() const;
+
+    [[nodiscard]] static bool IsEntryName(const QString& name);
+
+private:
+    const QString& path() const;
+
+    std::optional<QString> path_;
+    std::optional<QStringList> entries_;
+};
+
+namespace SpecialFolder {
+// The user's Documents folder, as the desktop's user directories name it.
+FolderItem Documents();
+}  // namespace SpecialFolder
+
+// The mounted volumes; volume 0 is the root of the file system.
+FolderItem Volume(int index);
+
+// A document file type registered with the platform.
+struct FileType {
+    QString Name;
+    QString Extensions;
+    QString MacType;
+    QString MacCreator;
+};
+void RegisterFileType(const FileType* type);
+// The registered file type named by its name or its Mac type, or null.
+const FileType* FindFileType(const QString& nameOrMacType);
+void UnregisterFileType(const FileType* type);

@@ -1,0 +1,436 @@
+#include "window.h"
+
+#include "application.h"
+#include "controls.h"
+#include "formcontrols.h"
+#include "menus.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenuBar>
+
+#include <algorithm>
+
+namespace {
+
+std::vector<Window*>& openWindows()
+{
+    static std::vector<Window*> windows;
+    return windows;
+}
+
+Qt::Alignment alignmentOf(Align align)
+{
+    switch (align) {
+    case Align::Left:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    case Align::Centre:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case Align::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case Align::Default:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QString qtShortcut(const QString& shortcut)
+{
+    QString keys = shortcut;
+    keys.replace(QLatin1String("Cmd+"), QLatin1String("Ctrl+"));
+    return keys;
+}
+
+void applyFocus(QWidget* widget, Focus focus, Qt::FocusPolicy standard)
+{
+    switch (focus) {
+    case Focus::Never:
+        widget->setFocusPolicy(Qt::NoFocus);
+        break;
+    case Focus::Tab:
+        widget->setFocusPolicy(Qt::TabFocus);
+        break;
+    case Focus::Default:
+        widget->setFocusPolicy(standard);
+        break;
+    }
+}
+
+}  // namespace
+
+Window::Window() : content_(new QWidget(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setCentralWidget(content_);
+    openWindows().push_back(this);
+}
+
+Window::~Window()
+{
+    auto& windows = openWindows();
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+}
+
+void Window::Construct()
+{
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+    BuildMenus();
+    for (QWidget* widget : controls_) {
+        if (auto* control = dynamic_cast<::Control*>(widget); control && control->Open) {
+            control->Open();
+        }
+    }
+    Event_Open();
+    if (design_.visible && !closed_) {
+        Show();
+    }
+}
+
+void Window::ApplyDesign(const WindowDesign& design)
+{
+    design_ = design;
+    setWindowTitle(design.title);
+    content_->setFixedSize(design.size);
+    Qt::WindowFlags flags = design.frame == WindowDesign::Frame::MovableModal ? Qt::Dialog
+                                                                               : Qt::Window;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (design.closeBox) {
+        flags |= Qt::WindowCloseButtonHint;
+    }
+    if (design.minimizeBox) {
+        flags |= Qt::WindowMinimizeButtonHint;
+    }
+    if (design.maximizeBox) {
+        flags |= Qt::WindowMaximizeButtonHint;
+    }
+    setWindowFlags(flags);
+    if (!design.resizable) {
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+    }
+}
+
+void Window::CreateDesignControls(const WindowDesignControls& designs)
+{
+    QHash<QString, QButtonGroup*> radioGroups;
+    for (const ControlDesign& d : designs) {
+        QWidget* widget = nullptr;
+        switch (d.kind) {
+        case ControlKind::Label: {
+            auto* label = new Label(content_);
+            label->SetText(d.text);
+            label->SetTextColor(d.textColor.value_or(kBlack));
+            label->setAlignment(alignmentOf(d.align));
+            label->setWordWrap(d.multiline);
+            if (d.multiline) {
+                label->setAlignment((alignmentOf(d.align) & Qt::AlignHorizontal_Mask) |
+                                    Qt::AlignTop);
+            }
+            widget = label;
+            break;
+        }
+        case ControlKind::Rectangle:
+        case ControlKind::RoundRectangle: {
+            Rectangle* box = d.kind == ControlKind::Rectangle ? new Rectangle(content_)
+                                                               : new RoundRectangle(content_);
+            box->SetFillColor(d.fill.value_or(kWhite));
+            box->SetBorder(d.border.value_or(kBlack), d.borderWidth);
+            if (d.kind == ControlKind::RoundRectangle) {
+                box->SetCornerOvals(d.corner);
+            }
+            widget = box;
+            break;
+        }
+        case ControlKind::Canvas: {
+            auto* canvas = new Canvas(content_);
+            applyFocus(canvas, d.focus, Qt::NoFocus);
+            widget = canvas;
+            break;
+        }
+        case ControlKind::PushButton: {
+            auto* button = new PushButton(content_);
+            button->setText(d.text);
+            button->SetDefault(d.isDefault);
+            button->SetCancel(d.isCancel);
+            applyFocus(button, d.focus, Qt::StrongFocus);
+            widget = button;
+            break;
+        }
+        case ControlKind::ListBox: {
+            auto* list = new ListBox(content_);
+            applyFocus(list, d.focus, Qt::StrongFocus);
+            widget = list;
+            break;
+        }
+        case ControlKind::TextArea: {
+            auto* area = new TextArea(content_);
+            area->SetText(d.text);
+            area->SetTextColor(d.textColor.value_or(kBlack));
+            area->SetBackColor(d.fill.value_or(kWhite));
+            area->setReadOnly(d.readOnly);
+            applyFocus(area, d.focus, Qt::StrongFocus);
+            widget = area;
+            break;
+        }
+        case ControlKind::TextField: {
+            auto* field = new TextField(content_);
+            field->SetText(d.text);
+            field->setAlignment(alignmentOf(d.align));
+            QPalette p = field->palette();
+            p.setColor(QPalette::Text, d.textColor.value_or(kBlack));
+            p.setColor(QPalette::Base, d.fill.value_or(kWhite));
+            field->setPalette(p);
+            applyFocus(field, d.focus, Qt::StrongFocus);
+            widget = field;
+            break;
+        }
+        case ControlKind::GroupBox: {
+            auto* group = new GroupBox(content_);
+            group->setTitle(d.text);
+            widget = group;
+            break;
+        }
+        case ControlKind::RadioButton: {
+            auto* radio = new RadioButton(content_);
+            radio->setText(d.text);
+            QButtonGroup*& group = radioGroups[QLatin1String(d.parent)];
+            if (!group) {
+                group = new QButtonGroup(content_);
+                group->setExclusive(true);
+            }
+            group->addButton(radio);
+            radio->SetValue(d.value);
+            applyFocus(radio, d.focus, Qt::StrongFocus);
+            widget = radio;
+            break;
+        }
+        case ControlKind::ProgressBar: {
+            auto* bar = new ProgressBar(content_);
+            bar->SetMaximum(d.maximum);
+            bar->SetValue(0);
+            widget = bar;
+            break;
+        }
+        }
+        widget->setObjectName(QLatin1String(d.name));
+        widget->setProperty("designParent", QLatin1String(d.parent));
+        widget->setGeometry(d.box);
+        widget->setFont(DesignFont(widget->font(), d.font, d.size, d.bold));
+        widget->show();
+        widget->raise();
+        controls_.push_back(widget);
+    }
+}
+
+MenuBar* Window::ShownMenuBar() const
+{
+    if (menuBar_) {
+        return menuBar_;
+    }
+    Application* app = Application::instance();
+    return app ? app->menuBar() : nullptr;
+}
+
+void Window::BuildMenus()
+{
+    MenuBar* bar = ShownMenuBar();
+    if (!bar) {
+        return;
+    }
+    QMenuBar* shown = menuBar();
+    shown->clear();
+    for (int m = 0; m < bar->Count(); ++m) {
+        MenuItem* menu = bar->Item(m);
+        QMenu* qmenu = shown->addMenu(menu->Text());
+        qmenu->setObjectName(menu->Name());
+        qmenu->menuAction()->setObjectName(menu->Name());
+        for (int i = 0; i < menu->Count(); ++i) {
+            MenuItem* item = menu->Item(i);
+            QAction* action = item->IsSeparator() ? qmenu->addSeparator()
+                                                  : qmenu->addAction(item->Text());
+            action->setObjectName(item->Name());
+            if (item->IsSeparator()) {
+                continue;
+            }
+            action->setShortcut(QKeySequence(qtShortcut(item->KeyboardShortcut())));
+            action->setShortcutContext(Qt::WindowShortcut);
+            const QString name = item->Name();
+            connect(action, &QAction::triggered, this, [this, name] {
+                if (Application* app = Application::instance()) {
+                    app->DispatchMenu(this, name);
+                }
+            });
+        }
+    }
+}
+
+void Window::AddMenuHandler(const QString& itemName, std::function<bool()> handler)
+{
+    menuHandlers_.insert(itemName, std::move(handler));
+}
+
+bool Window::RunMenuHandler(const QString& itemName, bool* result) const
+{
+    const auto handler = menuHandlers_.constFind(itemName);
+    if (handler == menuHandlers_.constEnd()) {
+        return false;
+    }
+    *result = (*handler)();
+    return true;
+}
+
+QAction* Window::MenuAction(const QString& itemName) const
+{
+    if (!QMainWindow::menuWidget()) {
+        return nullptr;
+    }
+    for (QAction* action : QMainWindow::menuWidget()->findChildren<QAction*>(itemName)) {
+        return action;
+    }
+    return nullptr;
+}
+
+bool Window::ChooseMenuItem(const QString& itemName)
+{
+    QAction* action = MenuAction(itemName);
+    if (!action || action->isSeparator() || action->menu()) {
+        return false;
+    }
+    action->trigger();
+    return true;
+}
+
+void Window::Show()
+{
+    if (closed_) {
+        return;
+    }
+    show();
+    BringToFront();
+    raise();
+    activateWindow();
+}
+
+void Window::Hide()
+{
+    hide();
+}
+
+void Window::Close()
+{
+    close();
+}
+
+void Window::ShowModal()
+{
+    if (closed_) {
+        return;
+    }
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(this, &Window::closed, &loop, &QEventLoop::quit);
+    connect(this, &Window::hidden, &loop, &QEventLoop::quit);
+    Show();
+    if (!closed_ && isVisible()) {
+        loop.exec();
+    }
+}
+
+int Window::Left() const
+{
+    return pos().x();
+}
+
+int Window::Top() const
+{
+    return pos().y();
+}
+
+void Window::SetLeft(int left)
+{
+    move(left, pos().y());
+}
+
+void Window::SetTop(int top)
+{
+    move(pos().x(), top);
+}
+
+const std::vector<Window*>& Window::OpenWindows()
+{
+    return openWindows();
+}
+
+Window* Window::FrontWindow()
+{
+    const auto& windows = openWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if ((*it)->isVisible()) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+void Window::BringToFront()
+{
+    auto& windows = openWindows();
+    auto it = std::find(windows.begin(), windows.end(), this);
+    if (it != windows.end()) {
+        windows.erase(it);
+        windows.push_back(this);
+    }
+}
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    closed_ = true;
+    auto& windows = openWindows();
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+    Event_Close();
+    event->accept();
+    emit closed();
+    // The handler that closed the window may still be running; the object goes afterwards.
+    deleteLater();
+}
+
+void Window::keyPressEvent(QKeyEvent* event)
+{
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool isEscape = event->key() == Qt::Key_Escape;
+    if (isReturn || isEscape) {
+        for (auto* button : content_->findChildren<PushButton*>()) {
+            if (button->isVisible() && button->isEnabled() &&
+                (isReturn ? button->IsDefault() : button->IsCancel())) {
+                button->click();
+                return;
+            }
+        }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void Window::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        BringToFront();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void Window::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    if (!event->spontaneous()) {
+        emit hidden();
+    }
+}

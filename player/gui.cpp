@@ -1,0 +1,374 @@
+#include "gui.h"
+
+#include "builtinstories.h"
+
+#include "app/app.h"
+#include "app/libraryfolder.h"
+#include "app/menubars.h"
+#include "app/module1.h"
+
+#include "buildinfo.h"
+#include "platform/dialogs.h"
+#include "platform/menus.h"
+#include "platform/speech.h"
+
+using namespace Module1;
+
+namespace {
+
+const QColor kChosenFill{56, 117, 215};
+
+// The hit rectangles of the two built-in story rows, in the press area's own coordinates.
+bool inFirstRow(int x, int y)
+{
+    return 0 < x && x < 455 && 0 < y && y < 34;
+}
+
+bool inSecondRow(int x, int y)
+{
+    return 0 < x && x < 455 && 36 < y && y < 70;
+}
+
+// The channel that reads the stories; none before a default voice was first found.
+SpeechChannelMBS& channel()
+{
+    if (!sc) {
+        throw MissingObjectError("SpeechChannelMBS");
+    }
+    return *sc;
+}
+
+QString firstLine(const QString& text)
+{
+    return text.section(QLatin1Char('\r'), 0, 0);
+}
+
+WindowDesignControls design()
+{
+    const ControlDesign rowFrame{.kind = ControlKind::Rectangle, .fill = kWhite, .border = kBlack};
+    const ControlDesign rowTitle{
+        .kind = ControlKind::Label, .font = "Arial", .size = 30, .align = Align::Left,
+        .textColor = kBlack};
+    const ControlDesign buttonFace{.kind = ControlKind::RoundRectangle, .fill = kWhite,
+                                   .border = kBlack, .corner = {16, 16}};
+    const ControlDesign caption{.kind = ControlKind::Label, .font = "System", .size = 20,
+                                .bold = true, .align = Align::Centre, .textColor = kBlack};
+    const ControlDesign pressArea{.kind = ControlKind::Canvas, .focus = Focus::Never};
+    const ControlDesign story{.kind = ControlKind::TextArea, .font = "Arial", .size = 12,
+                              .multiline = true, .textColor = kBlack, .fill = kWhite};
+
+    auto with = [](ControlDesign d, const char* name, QRect box, const char* parent = "",
+                   const QString& text = {}) {
+        d.name = name;
+        d.box = box;
+        d.parent = parent;
+        d.text = text;
+        return d;
+    };
+
+    ControlDesign heading{.kind = ControlKind::Label, .name = "StaticText1",
+                          .box = {241, 14, 456, 32}, .text = "Story List", .font = "Arial",
+                          .size = 30, .bold = true, .align = Align::Centre, .textColor = kBlack};
+    ControlDesign list{.kind = ControlKind::ListBox, .name = "ListBox1",
+                       .box = {243, 123, 454, 275}, .font = "Arial", .size = 30};
+    ControlDesign rows{.kind = ControlKind::Canvas, .name = "Canvas1", .box = {243, 52, 454, 69},
+                       .focus = Focus::Tab};
+    ControlDesign support{.kind = ControlKind::PushButton, .name = "Kagi",
+                          .box = {61, 378, 120, 22}, .text = "Support Orvane", .font = "Arial",
+                          .size = 12, .bold = true};
+
+    return {
+        with(rowFrame, "Rectangle1", {243, 52, 454, 34}),
+        with(rowTitle, "StaticText3", {249, 52, 448, 33}, "Rectangle1", firstLine(CarStoryText())),
+        with(rowFrame, "Rectangle2", {243, 87, 454, 34}),
+        with(rowTitle, "StaticText4", {249, 87, 448, 33}, "Rectangle2", "Christmas Story"),
+        with(story, "CarStory", {8, 433, 454, 62}, "", CarStoryText()),
+        with(story, "ChristmasStory", {8, 515, 454, 62}, "", ChristmasStoryText()),
+        list,
+        heading,
+        rows,
+        support,
+        with(buttonFace, "RR2", {62, 133, 125, 50}),
+        with(caption, "PauseContinue", {63, 133, 125, 50}, "RR2", "Pause"),
+        with(buttonFace, "RR3", {47, 279, 150, 50}),
+        with(caption, "DeleteStory", {52, 279, 143, 50}, "RR3", "Delete Story"),
+        with(pressArea, "Canvas4", {47, 279, 150, 50}, "RR3"),
+        with(buttonFace, "RR1", {62, 62, 125, 50}),
+        with(caption, "Stop", {75, 63, 100, 50}, "RR1", "Stop"),
+        with(pressArea, "Canvas3", {61, 133, 125, 50}),
+        with(pressArea, "Canvas2", {61, 62, 125, 50}),
+    };
+}
+
+}  // namespace
+
+GUI::GUI() = default;
+
+void GUI::Layout()
+{
+    SetMenuBar(&MenuBar1());
+    ApplyDesign({.title = "Fabulor", .size = {717, 418}, .closeBox = true, .minimizeBox = true});
+}
+
+void GUI::CreateControls()
+{
+    CreateControls0();
+}
+
+void GUI::CreateControls0()
+{
+    CreateDesignControls(design());
+
+    CarStory().GotFocus = [this] { CarStory_GotFocus(CarStory()); };
+    CarStory().LostFocus = [this] { CarStory_LostFocus(CarStory()); };
+    ChristmasStory().GotFocus = [this] { ChristmasStory_GotFocus(ChristmasStory()); };
+    ChristmasStory().LostFocus = [this] { ChristmasStory_LostFocus(ChristmasStory()); };
+    ListBox1().CellClick = [this](int row, int column, int x, int y) {
+        return ListBox1_CellClick(ListBox1(), row, column, x, y);
+    };
+    Canvas1().MouseDown = [this](int x, int y) { return Canvas1_MouseDown(Canvas1(), x, y); };
+    Kagi().Action = [this] { Kagi_Action(Kagi()); };
+    Canvas4().MouseDown = [this](int x, int y) { return Canvas4_MouseDown(Canvas4(), x, y); };
+    Canvas4().MouseUp = [this](int x, int y) { Canvas4_MouseUp(Canvas4(), x, y); };
+    Canvas3().MouseDown = [this](int x, int y) { return Canvas3_MouseDown(Canvas3(), x, y); };
+    Canvas3().MouseUp = [this](int x, int y) { Canvas3_MouseUp(Canvas3(), x, y); };
+    Canvas2().MouseDown = [this](int x, int y) { return Canvas2_MouseDown(Canvas2(), x, y); };
+    Canvas2().MouseUp = [this](int x, int y) { Canvas2_MouseUp(Canvas2(), x, y); };
+}
+
+MenuItem& GUI::MenuItemNamed(const char* name) const
+{
+    MenuBar* bar = ShownMenuBar();
+    MenuItem* item = bar ? bar->Find(QLatin1String(name)) : nullptr;
+    if (!item) {
+        throw MissingObjectError(name);
+    }
+    return *item;
+}
+
+// ---- Speech objects, opening and closing
+
+void GUI::MakeSpeechObjects()
+{
+    sp.reset();
+    sp = std::make_shared<SpeechMBS>();
+    vo = sp->DefaultVoice();
+    if (vo) {
+        sc = vo->NewChannel();
+    }
+    if (!sp->Available()) {
+        MsgBox("Speech is not available on this computer configuration.");
+    }
+}
+
+void GUI::Event_Open()
+{
+    MakeSpeechObjects();
+    UpdateTitles();
+    SpeakSystem("May I tell you a story?", false);
+}
+
+void GUI::Event_Close()
+{
+    App().Quit(0);
+}
+
+// ---- The title list
+
+void GUI::UpdateTitles()
+{
+    ListBox& list = ListBox1();
+    list.DeleteAllRows();
+    try {
+        FolderItem folder = LibraryFolder();
+        const int count = folder.Exists() ? folder.Count() : 0;
+        for (int i = 1; i <= count; ++i) {
+            list.AddRow(folder.Item(i).Name());
+            const int row = list.ListCount() - 1;
+            const QString text = list.Cell(row, 0);
+            if (text.right(4).compare(QLatin1String(".txt"), Qt::CaseInsensitive) == 0) {
+                list.SetCell(row, 0, text.left(text.length() - 4));
+            }
+        }
+        SortTitles();
+    } catch (const MissingObjectError&) {
+        MsgBox("File not found!");
+    }
+}
+
+void GUI::SortTitles()
+{
+    ListBox& list = ListBox1();
+    bool exchanged = true;
+    while (exchanged) {
+        exchanged = false;
+        const int n = list.ListCount();
+        for (int i = n - 1; i >= 1; --i) {
+            const QString lower = list.Cell(i, 0);
+            const QString upper = list.Cell(i - 1, 0);
+            if (QString::compare(lower, upper, Qt::CaseInsensitive) < 0) {
+                list.SetCell(i - 1, 0, lower);
+                list.SetCell(i, 0, upper);
+                exchanged = true;
+            }
+        }
+    }
+}
+
+// ---- Reading a story
+
+bool GUI::ListBox1_CellClick(ListBox& list, int row, int column, int, int)
+{
+    try {
+        MakeSpeechObjects();
+        PauseContinue().SetText("Pause");
+        FolderItem story = LibraryFolder().Child(list.Cell(row, column) + ".txt");
+        if (story.Exists()) {
+            auto stream = story.OpenAsTextFile();
+            if (!stream) {
+                throw MissingObjectError("TextInputStream");
+            }
+            S = stream->ReadAll();
+            stream->Close();
+            if (!channel().Speak(S)) {
+                MsgBox("I can't speak that text.");
+            }
+        }
+        ShowChosenRow(0);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return false;
+}
+
+bool GUI::Canvas1_MouseDown(Canvas&, int x, int y)
+{
+    try {
+        if (inFirstRow(x, y)) {
+            ReadBuiltInStory(1, CarStory());
+        }
+        if (inSecondRow(x, y)) {
+            ReadBuiltInStory(2, ChristmasStory());
+        }
+        UpdateTitles();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void GUI::ReadBuiltInStory(int row, const TextArea& story)
+{
+    ShowChosenRow(row);
+    S = story.Text();
+    PauseContinue().SetText("Pause");
+    SpeakSystem(" ", true);
+    if (!channel().Speak(S)) {
+        MsgBox("I can't speak that text.");
+    }
+}
+
+void GUI::ShowChosenRow(int row)
+{
+    Rectangle1().SetFillColor(row == 1 ? kChosenFill : kWhite);
+    Rectangle2().SetFillColor(row == 2 ? kChosenFill : kWhite);
+    StaticText3().SetTextColor(row == 1 ? kWhite : kBlack);
+    StaticText4().SetTextColor(row == 2 ? kWhite : kBlack);
+}
+
+void GUI::CarStory_GotFocus(TextArea& area)
+{
+    Book = area.Text();
+    area.SetBackColor(kChosenFill);
+    area.Refresh();
+}
+
+void GUI::CarStory_LostFocus(TextArea& area)
+{
+    area.SetBackColor(kWhite);
+}
+
+void GUI::ChristmasStory_GotFocus(TextArea& area)
+{
+    Book = area.Text();
+    area.SetBackColor(kChosenFill);
+}
+
+void GUI::ChristmasStory_LostFocus(TextArea& area)
+{
+    area.SetBackColor(kWhite);
+}
+
+// ---- Reading controls
+
+bool GUI::Canvas3_MouseDown(Canvas&, int, int)
+{
+    return true;
+}
+
+void GUI::Canvas3_MouseUp(Canvas&, int, int)
+{
+    try {
+        Label& caption = PauseContinue();
+        if (caption.Text().compare(QLatin1String("Pause"), Qt::CaseInsensitive) == 0) {
+            caption.SetText("Continue");
+            if (!channel().PauseEndOfWord()) {
+                MsgBox("Can't Pause End of Word.");
+            }
+        } else if (caption.Text().compare(QLatin1String("Continue"), Qt::CaseInsensitive) == 0) {
+            caption.SetText("Pause");
+            if (!channel().ContinueSpeech()) {
+                MsgBox("Can't continue.");
+            }
+        }
+        UpdateTitles();
+    } catch (const std::exception&) {
+    }
+}
+
+bool GUI::Canvas2_MouseDown(Canvas&, int, int)
+{
+    return true;
+}
+
+void GUI::Canvas2_MouseUp(Canvas&, int, int)
+{
+    try {
+        MakeSpeechObjects();
+        PauseContinue().SetText("Pause");
+        UpdateTitles();
+    } catch (const std::exception&) {
+    }
+}
+
+bool GUI::Canvas4_MouseDown(Canvas&, int, int)
+{
+    return true;
+}
+
+void GUI::Canvas4_MouseUp(Canvas&, int, int)
+{
+    ListBox& list = ListBox1();
+    const int selected = list.ListIndex();
+    if (selected == -1) {
+        return;
+    }
+    if (MsgBox("Last chance - I'm going to clear the story", MsgButtons::OkCancel, MsgIcon::Caution,
+               MsgDefault::Second, QString()) != MsgAnswer::Ok) {
+        return;
+    }
+    LibraryFolder().Child(list.Cell(selected, 0) + ".txt").Delete();
+    list.RemoveRow(selected);
+    SpeakSystem(" ", true);
+    UpdateTitles();
+}
+
+void GUI::Kagi_Action(PushButton&)
+{
+    ShowURL(QString::fromLatin1(buildinfo::kOrderUrl));
+}
+
+class GUI& GUI()
+{
+    return WindowAccessor<class GUI>();
+}

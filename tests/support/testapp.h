@@ -1,0 +1,33 @@
+#pragma once
+
+#include "testhome.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Window;
+
+// The application as start-up leaves it, in a fresh temporary HOME, with nobody at the screen:
+// every dialog takes a scripted answer and speech is recorded instead of spoken (unless the
+// test asks for the real speech service). Everything is released again when it goes.
+class RunningApp {
+public:
+    enum class Speech { Recorded, Real };
+    // prepare runs in the fresh HOME before start-up, to lay out the files a test starts with.
+    explicit RunningApp(Speech speech = Speech::Recorded,
+                        const std::function<void(const TestHome&)>& prepare = {});
+    ~RunningApp();
+    RunningApp(const RunningApp&) = delete;
+    RunningApp& operator=(const RunningApp&) = delete;
+
+    [[nodiscard]] const TestHome& home() const { return home_; }
+
+private:
+    TestHome home_;
+};
+
+// Chooses a menu item of the front window's menu bar, as a person would; false (with a
+// warning naming the item) when the front window shows no such item.
+bool chooseMenuItem(const QString& itemName);

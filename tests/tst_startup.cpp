@@ -1,0 +1,297 @@
+// Start-up, the main window's design, the menu bars and quitting.
+
+#include "support/testapp.h"
+
+#include "app/app.h"
+#include "app/menubars.h"
+#include "player/gui.h"
+
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/speechtesting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartCreatesLibraryAndGreets();
+    void existingLibraryIsLeftAlone();
+    void fileNamedLikeLibraryIsLeftAlone();
+    void oneMainWindowWhicheverOrder();
+    void mainWindowDesign();
+    void controlBoxes_data();
+    void controlBoxes();
+    void tabOrder();
+    void menuBar1Contents();
+    void menuBar2MadeOnFirstUse();
+    void dispatchFrontWindowFirst();
+    void editItemsActOnFocusedText();
+    void quitItemQuits();
+    void closingMainWindowQuits();
+};
+
+void StartupTest::firstStartCreatesLibraryAndGreets()
+{
+    RunningApp app;
+    QVERIFY(QFileInfo(app.home().library()).isDir());
+    QCOMPARE(QDir(app.home().library()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+             0);
+    QCOMPARE(GUI().ListBox1().ListCount(), 0);
+    QCOMPARE(GUI().StaticText4().Text(), QStringLiteral("Christmas Story"));
+    QVERIFY(!GUI().StaticText3().Text().isEmpty());
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+    QCOMPARE(SpeechTesting::Log().filter("system").join('|'),
+             QStringLiteral("system: May I tell you a story?"));
+}
+
+void StartupTest::existingLibraryIsLeftAlone()
+{
+    RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
+        home.writeFile("Documents/VizovUrez Bookshelf/Moon.txt", "The moon.");
+    });
+    QCOMPARE(QDir(app.home().library()).entryList(QDir::Files), QStringList{"Moon.txt"});
+    QFile moon(app.home().library() + "/Moon.txt");
+    QVERIFY(moon.open(QIODevice::ReadOnly));
+    QCOMPARE(moon.readAll(), QByteArray("The moon."));
+    QCOMPARE(GUI().ListBox1().Cell(0, 0), QStringLiteral("Moon"));
+}
+
+void StartupTest::fileNamedLikeLibraryIsLeftAlone()
+{
+    RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
+        home.writeFile("Documents/VizovUrez Bookshelf", "not a folder");
+    });
+    const QFileInfo item(app.home().library());
+    QVERIFY(item.isFile());
+    QCOMPARE(item.size(), qint64(12));
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+    QCOMPARE(GUI().ListBox1().ListCount(), 0);
+}
+
+void StartupTest::oneMainWindowWhicheverOrder()
+{
+    // Start-up made the window before the Open event; showing it again makes no second one
+    // and no second greeting.
+    RunningApp app;
+    App().Event_Open();
+    int mainWindows = 0;
+    for (Window* window : Window::OpenWindows()) {
+        mainWindows += qobject_cast<class GUI*>(window) ? 1 : 0;
+    }
+    QCOMPARE(mainWindows, 1);
+    QCOMPARE(SpeechTesting::Log().filter("May I tell you a story?").size(), 1);
+}
+
+void StartupTest::mainWindowDesign()
+{
+    RunningApp app;
+    class GUI& window = GUI();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Fabulor"));
+    QCOMPARE(window.content()->size(), QSize(717, 418));
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window.Stop().Text(), QStringLiteral("Stop"));
+    QCOMPARE(window.PauseContinue().Text(), QStringLiteral("Pause"));
+    QCOMPARE(window.DeleteStory().Text(), QStringLiteral("Delete Story"));
+    QCOMPARE(window.Kagi().Caption(), QStringLiteral("Support Orvane"));
+    QCOMPARE(window.StaticText1().Text(), QStringLiteral("Story List"));
+    QCOMPARE(window.Rectangle1().FillColor(), QColor(255, 255, 255));
+    QCOMPARE(window.RR1().FillColor(), QColor(255, 255, 255));
+    // The built-in stories lie below the content area and are never seen.
+    QVERIFY(!window.content()->rect().intersects(window.CarStory().geometry()));
+    QVERIFY(!window.content()->rect().intersects(window.ChristmasStory().geometry()));
+}
+
+void StartupTest::controlBoxes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("box");
+    const QList<std::pair<const char*, QRect>> boxes = {
+        {"Rectangle1", {243, 52, 454, 34}},   {"StaticText3", {249, 52, 448, 33}},
+        {"Rectangle2", {243, 87, 454, 34}},   {"StaticText4", {249, 87, 448, 33}},
+        {"CarStory", {8, 433, 454, 62}},      {"ChristmasStory", {8, 515, 454, 62}},
+        {"ListBox1", {243, 123, 454, 275}},   {"StaticText1", {241, 14, 456, 32}},
+        {"Canvas1", {243, 52, 454, 69}},      {"Kagi", {61, 378, 120, 22}},
+        {"RR2", {62, 133, 125, 50}},          {"PauseContinue", {63, 133, 125, 50}},
+        {"RR3", {47, 279, 150, 50}},          {"DeleteStory", {52, 279, 143, 50}},
+        {"Canvas4", {47, 279, 150, 50}},      {"RR1", {62, 62, 125, 50}},
+        {"Stop", {75, 63, 100, 50}},          {"Canvas3", {61, 133, 125, 50}},
+        {"Canvas2", {61, 62, 125, 50}},
+    };
+    for (const auto& [name, box] : boxes) {
+        QTest::newRow(name) << QString::fromLatin1(name) << box;
+    }
+}
+
+void StartupTest::controlBoxes()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, box);
+    RunningApp app;
+    QWidget* control = GUI().content()->findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(control->geometry(), box);
+
+    // Later controls lie above earlier ones: the creation order is the stacking order.
+    const QObjectList children = GUI().content()->children();
+    QStringList order;
+    for (QObject* child : children) {
+        if (!child->objectName().isEmpty() && child->isWidgetType()) {
+            order << child->objectName();
+        }
+    }
+    QCOMPARE(order.size(), 19);
+    QCOMPARE(order.first(), QStringLiteral("Rectangle1"));
+    QCOMPARE(order.last(), QStringLiteral("Canvas2"));
+}
+
+void StartupTest::tabOrder()
+{
+    RunningApp app;
+    class GUI& window = GUI();
+    QStringList chain;
+    QWidget* widget = &window.CarStory();
+    for (int i = 0; i < 5; ++i) {
+        chain << widget->objectName();
+        do {
+            widget = widget->nextInFocusChain();
+        } while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty() ||
+                 widget->parentWidget() != window.content());
+    }
+    QCOMPARE(chain, QStringList({"CarStory", "ChristmasStory", "ListBox1", "Canvas1", "Kagi"}));
+    QCOMPARE(widget->objectName(), QStringLiteral("CarStory"));
+    for (const char* never : {"Canvas2", "Canvas3", "Canvas4", "Stop", "RR1"}) {
+        QCOMPARE(window.content()->findChild<QWidget*>(never)->focusPolicy(), Qt::NoFocus);
+    }
+}
+
+void StartupTest::menuBar1Contents()
+{
+    RunningApp app;
+    QMenuBar* bar = GUI().menuBar();
+    QStringList menus;
+    QStringList items;
+    for (QAction* menuAction : bar->actions()) {
+        menus << menuAction->objectName() + "=" + menuAction->text();
+        for (QAction* action : menuAction->menu()->actions()) {
+            items << action->objectName() + "=" + (action->isSeparator() ? "-" : action->text()) +
+                         "=" + action->shortcut().toString();
+        }
+    }
+    QCOMPARE(menus, QStringList({"FileMenu=&File", "EditMenu=&Edit",
+                                 "ManageStoriesMenu=Manage Stories", "FreeStoriesMenu=Free Stories",
+                                 "CheckForUpdateMenu=Check For Update", "HelpMenu=FABU Help"}));
+    QCOMPARE(items, QStringList({
+                        "FilePrintHelp=Print Help=Ctrl+P",
+                        "FileQuit=Quit=Ctrl+Q",
+                        "EditUndo=&Undo=Ctrl+Z",
+                        "UntitledMenu1=-=",
+                        "EditCut=Cu&t=Ctrl+X",
+                        "EditCopy=&Copy=Ctrl+C",
+                        "EditPaste=&Paste=Ctrl+V",
+                        "EditClear=Clear=",
+                        "UntitledMenu0=-=",
+                        "EditSelectAll=Select &All=Ctrl+A",
+                        "ManageStoriesOpen=Open Story Window=",
+                        "FreeStoriesOpen=Go There=",
+                        "CheckForUpdateCheckNow=Check Now=",
+                        "HelpShow=Show Help=",
+                        "FABUHelpAbout=About...=",
+                    }));
+    QCOMPARE(GUI().FABUHelpAbout().kind(), MenuItem::Kind::ApplicationMenu);
+    QCOMPARE(GUI().CheckForUpdateMenu().kind(), MenuItem::Kind::ApplicationMenu);
+    QCOMPARE(GUI().FileQuit().kind(), MenuItem::Kind::Quit);
+    // The window and the application share the one bar.
+    QCOMPARE(GUI().OwnMenuBar(), App().menuBar());
+}
+
+void StartupTest::menuBar2MadeOnFirstUse()
+{
+    RunningApp app;
+    QVERIFY(!MenuBar2Made());
+    class MenuBar2& bar = MenuBar2();
+    QVERIFY(MenuBar2Made());
+    QStringList names;
+    for (int m = 0; m < bar.Count(); ++m) {
+        names << bar.Item(m)->Name();
+        for (int i = 0; i < bar.Item(m)->Count(); ++i) {
+            names << bar.Item(m)->Item(i)->Name();
+        }
+    }
+    QCOMPARE(names, QStringList({"FileMenu", "FilePrintHelp", "FileQuit", "EditMenu", "EditUndo",
+                                 "EditSeparator1", "EditCut", "EditCopy", "EditPaste", "EditClear",
+                                 "EditSeparator2", "EditSelectAll"}));
+    QCOMPARE(&MenuBar2(), &bar);
+}
+
+void StartupTest::dispatchFrontWindowFirst()
+{
+    RunningApp app;
+    QStringList ran;
+    bool windowResult = true;
+    GUI().AddMenuHandler("HelpShow", [&] {
+        ran << "window";
+        return windowResult;
+    });
+    App().AddMenuHandler("HelpShow", [&] {
+        ran << "application";
+        return false;
+    });
+    QVERIFY(chooseMenuItem("HelpShow"));
+    QCOMPARE(ran, QStringList{"window"});
+
+    ran.clear();
+    windowResult = false;
+    QVERIFY(chooseMenuItem("HelpShow"));
+    QCOMPARE(ran, QStringList({"window", "application"}));
+
+    QVERIFY(!chooseMenuItem("NoSuchItem"));
+    QVERIFY(!chooseMenuItem("UntitledMenu0"));
+}
+
+void StartupTest::editItemsActOnFocusedText()
+{
+    RunningApp app;
+    GUI().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&GUI()));
+    TextArea& story = GUI().CarStory();
+    const QString text = story.Text();
+    story.setFocus();
+    QTRY_VERIFY(story.hasFocus());
+    QVERIFY(chooseMenuItem("EditSelectAll"));
+    QVERIFY(chooseMenuItem("EditCut"));
+    QCOMPARE(story.Text(), QString());
+    QVERIFY(chooseMenuItem("EditPaste"));
+    QCOMPARE(story.Text(), text);
+}
+
+void StartupTest::quitItemQuits()
+{
+    RunningApp app;
+    QVERIFY(!App().QuitRequested());
+    QVERIFY(chooseMenuItem("FileQuit"));
+    QVERIFY(App().QuitRequested());
+    QCOMPARE(App().ExitCode(), 0);
+}
+
+void StartupTest::closingMainWindowQuits()
+{
+    RunningApp app;
+    GUI().Close();
+    QVERIFY(App().QuitRequested());
+    QCOMPARE(App().ExitCode(), 0);
+    QVERIFY(Window::Find<class GUI>() == nullptr);
+}
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
