@@ -30,19 +30,19 @@ enum class Align { Default, Left, Centre, Right };
 enum class Focus { Default, Never, Tab };
 
 struct ControlDesign {
-    ControlKind kind;
-    const char* name;
-    QRect box;                 // left, top, width, height in window coordinates
+    ControlKind kind = ControlKind::Label;
+    const char* name = "";
+    QRect box{};               // left, top, width, height in window coordinates
     const char* parent = "";   // the control it belongs to; boxes stay in window coordinates
-    QString text;              // text or caption
-    QString font;              // "System" is the platform's system font; empty is the default
+    QString text{};            // text or caption
+    QString font{};            // "System" is the platform's system font; empty is the default
     int size = 0;              // text size in points; 0 is the platform's default for the kind
     bool bold = false;
     Align align = Align::Default;
     bool multiline = false;
-    std::optional<QColor> textColor;
-    std::optional<QColor> fill;           // fill or back colour
-    std::optional<QColor> border;         // border colour of a rectangle
+    std::optional<QColor> textColor{};
+    std::optional<QColor> fill{};         // fill or back colour
+    std::optional<QColor> border{};       // border colour of a rectangle
     int borderWidth = 1;
     QSize corner{16, 16};                 // corner ovals of a rounded rectangle
     Focus focus = Focus::Default;
