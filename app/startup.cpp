@@ -93,9 +93,9 @@ int Main(int argc, char** argv)
     QApplication framework(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     EarlyStartup();
-    LateStartup();
     QMetaObject::invokeMethod(
         &App(), [] { App().Event_Open(); }, Qt::QueuedConnection);
+    LateStartup();
     const int exitCode = QApplication::exec();
     ReleaseShared();
     return exitCode;

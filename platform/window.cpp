@@ -81,15 +81,16 @@ void Window::Construct()
     CreateControls();
     AddMenuHandlers();
     BuildMenus();
+    // Shown first, so that a message the Open event shows stands in front of its window.
+    if (design_.visible) {
+        Show();
+    }
     for (QWidget* widget : controls_) {
         if (auto* control = dynamic_cast<::Control*>(widget); control && control->Open) {
             control->Open();
         }
     }
     Event_Open();
-    if (design_.visible && !closed_) {
-        Show();
-    }
 }
 
 void Window::ApplyDesign(const WindowDesign& design)
