@@ -1,6 +1,8 @@
 #include "controls.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,7 +36,12 @@ Label::Label(QWidget* parent) : QLabel(parent)
 
 void Label::SetText(const QString& text)
 {
-    setText(text);
+    text_ = text;
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    setText(shown);
+    emit textChanged(text);
 }
 
 QColor Label::TextColor() const
@@ -101,6 +108,22 @@ RoundRectangle::RoundRectangle(QWidget* parent) : Rectangle(parent)
 Canvas::Canvas(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+}
+
+void Canvas::InstallAccessibility()
+{
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    QAccessible::installFactory([](const QString& className,
+                                   QObject* object) -> QAccessibleInterface* {
+        if (className == QLatin1String("Canvas") && object->isWidgetType()) {
+            return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Button);
+        }
+        return nullptr;
+    });
 }
 
 void Canvas::mousePressEvent(QMouseEvent* event)
@@ -391,6 +414,36 @@ void TextArea::SetTextColor(const QColor& color)
 {
     QPalette p = palette();
     p.setColor(QPalette::Text, color);
+    setPalette(p);
+    ApplySelectionColors();
+}
+
+void TextArea::SetHideSelection(bool hide)
+{
+    hideSelection_ = hide;
+    if (!hide) {
+        const QPalette standard = QApplication::palette(this);
+        QPalette p = palette();
+        p.setBrush(QPalette::Inactive, QPalette::Highlight,
+                   standard.brush(QPalette::Inactive, QPalette::Highlight));
+        p.setBrush(QPalette::Inactive, QPalette::HighlightedText,
+                   standard.brush(QPalette::Inactive, QPalette::HighlightedText));
+        setPalette(p);
+    }
+    ApplySelectionColors();
+}
+
+// Without the focus the text draws its selection in the inactive colours: see-through
+// highlight, unchanged text.
+void TextArea::ApplySelectionColors()
+{
+    if (!hideSelection_) {
+        return;
+    }
+    QPalette p = palette();
+    p.setBrush(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               p.color(QPalette::Inactive, QPalette::Text));
     setPalette(p);
 }
 

@@ -23,10 +23,16 @@ class Label : public QLabel, public Control {
     Q_OBJECT
 public:
     explicit Label(QWidget* parent);
-    [[nodiscard]] QString Text() const { return text(); }
+    [[nodiscard]] QString Text() const { return text_; }
     void SetText(const QString& text);
     [[nodiscard]] QColor TextColor() const;
     void SetTextColor(const QColor& color);
+
+signals:
+    void textChanged(const QString& text);
+
+private:
+    QString text_;  // as given: its line ends may be carriage returns, which Qt does not break at
 };
 
 // A filled, framed box that only draws.
@@ -61,6 +67,8 @@ class Canvas : public QWidget, public Control {
     Q_OBJECT
 public:
     explicit Canvas(QWidget* parent);
+    // Assistive technology sees a press area as a button.
+    static void InstallAccessibility();
     std::function<bool(int x, int y)> MouseDown;
     std::function<void(int x, int y)> MouseUp;
 
@@ -130,6 +138,8 @@ public:
     [[nodiscard]] QColor BackColor() const;
     void SetBackColor(const QColor& color);
     void SetTextColor(const QColor& color);
+    // Whether a selection disappears while the area does not have the focus.
+    void SetHideSelection(bool hide);
     void Refresh();
 
 protected:
@@ -137,7 +147,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void ApplySelectionColors();
+
     QString lineEnd_ = QStringLiteral("\n");
+    bool hideSelection_ = false;
 };
 
 // Makes the font a design asks for: "System" is the platform's system font, sizes are points

@@ -51,6 +51,9 @@ struct ControlDesign {
     bool value = false;                   // radio button on
     bool readOnly = false;
     int maximum = 100;                    // progress bar
+    // The label whose text is this control's accessible name, for an undrawn press area that
+    // a screen reader would otherwise announce without a name.
+    const char* namedBy = "";
 };
 
 using WindowDesignControls = std::vector<ControlDesign>;

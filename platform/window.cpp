@@ -148,7 +148,9 @@ void Window::CreateDesignControls(const WindowDesignControls& designs)
             break;
         }
         case ControlKind::Canvas: {
+            Canvas::InstallAccessibility();
             auto* canvas = new Canvas(content_);
+            canvas->setAccessibleName(d.text);
             applyFocus(canvas, d.focus, Qt::NoFocus);
             widget = canvas;
             break;
@@ -225,6 +227,17 @@ void Window::CreateDesignControls(const WindowDesignControls& designs)
         widget->show();
         widget->raise();
         controls_.push_back(widget);
+    }
+    for (const ControlDesign& d : designs) {
+        if (*d.namedBy == '\0') {
+            continue;
+        }
+        auto* named = content_->findChild<QWidget*>(QLatin1String(d.name));
+        auto* label = content_->findChild<Label*>(QLatin1String(d.namedBy));
+        if (named && label) {
+            named->setAccessibleName(label->Text());
+            connect(label, &Label::textChanged, named, &QWidget::setAccessibleName);
+        }
     }
 }
 

@@ -72,15 +72,19 @@ WindowDesignControls design()
     ControlDesign list{.kind = ControlKind::ListBox, .name = "ListBox1",
                        .box = {243, 123, 454, 275}, .font = "Arial", .size = 30};
     ControlDesign rows{.kind = ControlKind::Canvas, .name = "Canvas1", .box = {243, 52, 454, 69},
-                       .focus = Focus::Tab};
+                       .text = "Built-in stories", .focus = Focus::Tab};
+    auto named = [](ControlDesign d, const char* namedBy) {
+        d.namedBy = namedBy;
+        return d;
+    };
     ControlDesign support{.kind = ControlKind::PushButton, .name = "Kagi",
                           .box = {61, 378, 120, 22}, .text = "Support Orvane", .font = "Arial",
                           .size = 12, .bold = true};
 
     return {
-        with(rowFrame, "Rectangle1", {243, 52, 454, 34}),
+        named(with(rowFrame, "Rectangle1", {243, 52, 454, 34}), "StaticText3"),
         with(rowTitle, "StaticText3", {249, 52, 448, 33}, "Rectangle1", firstLine(CarStoryText())),
-        with(rowFrame, "Rectangle2", {243, 87, 454, 34}),
+        named(with(rowFrame, "Rectangle2", {243, 87, 454, 34}), "StaticText4"),
         with(rowTitle, "StaticText4", {249, 87, 448, 33}, "Rectangle2", "Christmas Story"),
         with(story, "CarStory", {8, 433, 454, 62}, "", CarStoryText()),
         with(story, "ChristmasStory", {8, 515, 454, 62}, "", ChristmasStoryText()),
@@ -92,11 +96,11 @@ WindowDesignControls design()
         with(caption, "PauseContinue", {63, 133, 125, 50}, "RR2", "Pause"),
         with(buttonFace, "RR3", {47, 279, 150, 50}),
         with(caption, "DeleteStory", {52, 279, 143, 50}, "RR3", "Delete Story"),
-        with(pressArea, "Canvas4", {47, 279, 150, 50}, "RR3"),
+        named(with(pressArea, "Canvas4", {47, 279, 150, 50}, "RR3"), "DeleteStory"),
         with(buttonFace, "RR1", {62, 62, 125, 50}),
         with(caption, "Stop", {75, 63, 100, 50}, "RR1", "Stop"),
-        with(pressArea, "Canvas3", {61, 133, 125, 50}),
-        with(pressArea, "Canvas2", {61, 62, 125, 50}),
+        named(with(pressArea, "Canvas3", {61, 133, 125, 50}), "PauseContinue"),
+        named(with(pressArea, "Canvas2", {61, 62, 125, 50}), "Stop"),
     };
 }
 

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/speechtesting.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +30,7 @@ private slots:
     void controlBoxes_data();
     void controlBoxes();
     void tabOrder();
+    void accessibleNames();
     void menuBar1Contents();
     void menuBar2MadeOnFirstUse();
     void dispatchFrontWindowFirst();
@@ -173,6 +175,26 @@ void StartupTest::tabOrder()
     for (const char* never : {"Canvas2", "Canvas3", "Canvas4", "Stop", "RR1"}) {
         QCOMPARE(window.content()->findChild<QWidget*>(never)->focusPolicy(), Qt::NoFocus);
     }
+}
+
+void StartupTest::accessibleNames()
+{
+    RunningApp app;
+    auto named = [](const char* name) {
+        QAccessibleInterface* item =
+            QAccessible::queryAccessibleInterface(GUI().content()->findChild<QWidget*>(name));
+        return item ? item->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    QCOMPARE(named("Canvas2"), QStringLiteral("Stop"));
+    QCOMPARE(named("Canvas3"), QStringLiteral("Pause"));
+    QCOMPARE(named("Canvas4"), QStringLiteral("Delete Story"));
+    QCOMPARE(named("Canvas1"), QStringLiteral("Built-in stories"));
+    QCOMPARE(named("Rectangle1"), GUI().StaticText3().Text());
+    QCOMPARE(named("Rectangle2"), QStringLiteral("Christmas Story"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&GUI().Canvas2())->role(), QAccessible::Button);
+    // The name follows the caption.
+    GUI().PauseContinue().SetText("Continue");
+    QCOMPARE(named("Canvas3"), QStringLiteral("Continue"));
 }
 
 void StartupTest::menuBar1Contents()
