@@ -1,0 +1,138 @@
+#include "support/audiorecorder.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr qsizetype kBlock = AudioRecorder::kRate / 100;  // 10 ms
+}
+
+AudioRecorder::AudioRecorder(QObject* parent) : QObject(parent), process_(new QProcess(this)) {
+    process_->setProcessChannelMode(QProcess::SeparateChannels);
+    process_->setStandardInputFile(QProcess::nullDevice());
+    connect(process_, &QProcess::readyReadStandardOutput, this, &AudioRecorder::OnData);
+}
+
+AudioRecorder::~AudioRecorder() {
+    if (process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(2000);
+    }
+}
+
+bool AudioRecorder::Start() {
+    QString sink = qEnvironmentVariable("FABULOR_NULL_SINK");
+    if (sink.isEmpty()) {
+        sink = QStringLiteral("nullsink");
+    }
+    process_->start(QStringLiteral("parec"),
+                    {QStringLiteral("--device=") + sink + QStringLiteral(".monitor"),
+                     QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                     QStringLiteral("--rate=%1").arg(kRate), QStringLiteral("--raw"),
+                     QStringLiteral("--latency-msec=10")});
+    if (!process_->waitForStarted(3000)) {
+        error_ = QStringLiteral("parec did not start: ") + process_->errorString();
+        return false;
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!origin_ && Clock::now() < deadline && process_->state() == QProcess::Running) {
+        process_->waitForReadyRead(100);
+    }
+    if (!origin_) {
+        error_ = QStringLiteral("parec records nothing: ") +
+                 QString::fromLocal8Bit(process_->readAllStandardError()).trimmed();
+        return false;
+    }
+    return true;
+}
+
+void AudioRecorder::OnData() {
+    const auto arrival = Clock::now();
+    samples_ += process_->readAllStandardOutput();
+    const auto before = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(Samples()) / kRate));
+    const auto origin = arrival - before;
+    if (!origin_ || origin < *origin_) {
+        origin_ = origin;
+    }
+}
+
+qsizetype AudioRecorder::IndexAt(Clock::time_point time) const {
+    if (!origin_ || time <= *origin_) {
+        return 0;
+    }
+    const double seconds = std::chrono::duration<double>(time - *origin_).count();
+    return static_cast<qsizetype>(seconds * kRate);
+}
+
+AudioRecorder::Clock::time_point AudioRecorder::TimeOf(qsizetype index) const {
+    return origin_.value_or(Clock::time_point{}) +
+           std::chrono::duration_cast<Clock::duration>(
+               std::chrono::duration<double>(static_cast<double>(index) / kRate));
+}
+
+bool AudioRecorder::Loud(qsizetype index) const {
+    qint16 sample;
+    std::memcpy(&sample, samples_.constData() + index * 2, sizeof sample);
+    return std::abs(int{sample}) > threshold_;
+}
+
+std::optional<AudioRecorder::Clock::time_point> AudioRecorder::FirstSoundAfter(
+    Clock::time_point after) const {
+    for (qsizetype i = IndexAt(after); i < Samples(); ++i) {
+        if (Loud(i)) {
+            return TimeOf(i);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<AudioRecorder::Clock::time_point> AudioRecorder::SilenceAfter(Clock::time_point after,
+                                                                            Duration span) const {
+    const qsizetype needed = static_cast<qsizetype>(span.count()) * kRate / 1000;
+    qsizetype quietFrom = IndexAt(after);
+    for (qsizetype i = quietFrom; i < Samples(); ++i) {
+        if (Loud(i)) {
+            quietFrom = i + 1;
+        } else if (i + 1 - quietFrom >= needed) {
+            return TimeOf(quietFrom);
+        }
+    }
+    return std::nullopt;
+}
+
+bool AudioRecorder::SilentBetween(Clock::time_point from, Clock::time_point to) const {
+    const qsizetype end = IndexAt(to);
+    if (!origin_ || end > Samples()) {
+        return false;
+    }
+    for (qsizetype i = IndexAt(from); i < end; ++i) {
+        if (Loud(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+double AudioRecorder::SoundSeconds(Clock::time_point from, Clock::time_point to) const {
+    const qsizetype end = std::min(IndexAt(to), Samples());
+    qsizetype blocks = 0;
+    for (qsizetype block = IndexAt(from); block < end; block += kBlock) {
+        const qsizetype blockEnd = std::min(block + kBlock, end);
+        for (qsizetype i = block; i < blockEnd; ++i) {
+            if (Loud(i)) {
+                ++blocks;
+                break;
+            }
+        }
+    }
+    return static_cast<double>(blocks) * kBlock / kRate;
+}
+
+AudioRecorder::Clock::time_point AudioRecorder::RecordedUntil() const {
+    return TimeOf(Samples());
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+class QProcess;
+
+// Records what the sound server plays into its null sink, by running `parec` on the sink's
+// monitor, so that a test hears the speech it caused. Sound is a sample louder than a threshold;
+// silence is the absence of such samples.
+//
+// Times are points of std::chrono::steady_clock, the clock a test reads with AudioRecorder::Now()
+// before it acts. The time of each sample is reckoned from the order of the samples and the moment
+// their data arrived, so it holds even when the test's event loop was busy meanwhile, as long as
+// the loop runs before the answer is asked for (QTRY_VERIFY and QSignalSpy::wait let it run).
+class AudioRecorder : public QObject {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Duration = std::chrono::milliseconds;
+
+    // The sink's monitor source: FABULOR_NULL_SINK (set by scripts/speech-services.sh, default
+    // "nullsink") followed by ".monitor".
+    explicit AudioRecorder(QObject* parent = nullptr);
+    ~AudioRecorder() override;
+    AudioRecorder(const AudioRecorder&) = delete;
+    AudioRecorder& operator=(const AudioRecorder&) = delete;
+
+    // Starts recording and returns once the first data has come, so that sample times are known;
+    // false (with ErrorString) when parec cannot record.
+    bool Start();
+    [[nodiscard]] QString ErrorString() const { return error_; }
+
+    [[nodiscard]] static Clock::time_point Now() { return Clock::now(); }
+
+    // The time of the first sound recorded at or after `after`; empty when none was recorded yet.
+    [[nodiscard]] std::optional<Clock::time_point> FirstSoundAfter(Clock::time_point after) const;
+    // The start of the first stretch of silence at least `span` long that begins at or after
+    // `after` and has been recorded to its end; empty when there is none yet.
+    [[nodiscard]] std::optional<Clock::time_point> SilenceAfter(Clock::time_point after,
+                                                                Duration span) const;
+    // True when all of [from, to) has been recorded and holds no sound.
+    [[nodiscard]] bool SilentBetween(Clock::time_point from, Clock::time_point to) const;
+    // Seconds of sound in [from, to), counted in blocks of 10 ms that hold any sound.
+    [[nodiscard]] double SoundSeconds(Clock::time_point from, Clock::time_point to) const;
+    // The time up to which the recording reaches.
+    [[nodiscard]] Clock::time_point RecordedUntil() const;
+
+    // A sample louder than this (of 32767) is sound. The default lies well above the dither of
+    // a resampled silence and well below the quietest phoneme of espeak-ng.
+    void SetThreshold(int threshold) { threshold_ = threshold; }
+
+    static constexpr int kRate = 16000;  // samples a second, one channel
+
+private:
+    void OnData();
+    [[nodiscard]] qsizetype IndexAt(Clock::time_point time) const;
+    [[nodiscard]] Clock::time_point TimeOf(qsizetype index) const;
+    [[nodiscard]] qsizetype Samples() const { return samples_.size() / 2; }
+    [[nodiscard]] bool Loud(qsizetype index) const;
+
+    QProcess* process_;
+    QByteArray samples_;
+    // The earliest time at which the first sample can have been taken: the minimum over all
+    // data arrivals of (arrival - duration of the samples received before it).
+    std::optional<Clock::time_point> origin_;
+    int threshold_ = 400;
+    QString error_;
+};

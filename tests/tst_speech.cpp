@@ -1,0 +1,396 @@
+// The speech layer against the real speech-dispatcher, listened to on the null sink.
+
+#include "support/audiorecorder.h"
+
+#include "platform/speech.h"
+#include "platform/speechtesting.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <chrono>
+#include <csignal>
+#include <optional>
+
+using namespace std::chrono_literals;
+using Clock = AudioRecorder::Clock;
+
+namespace {
+
+const QString kSentence = QStringLiteral(
+    "Once upon a time a little red car lived in a garage at the end of a long and winding road. ");
+
+QString LongStory(int sentences = 12) {
+    return kSentence.repeated(sentences);
+}
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+std::shared_ptr<SpeechChannelMBS> NewChannel() {
+    SpeechMBS speech;
+    auto voice = speech.DefaultVoice();
+    return voice ? voice->NewChannel() : nullptr;
+}
+
+// A speech-dispatcher of the test's own, on a socket of its own, so that the test can kill it
+// without silencing the service that other tests use.
+class PrivateDaemon {
+public:
+    PrivateDaemon() : socket_(dir_.filePath("speechd.sock")), pidFile_(dir_.filePath("pid")) {}
+    ~PrivateDaemon() { Kill(); }
+
+    bool Start() {
+        const QString shared = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/speechd-config";
+        const QString config = QFileInfo::exists(shared + "/speechd.conf")
+                                   ? shared
+                                   : QStringLiteral("/etc/speech-dispatcher");
+        QProcess start;
+        start.setStandardInputFile(QProcess::nullDevice());
+        start.setStandardOutputFile(QProcess::nullDevice());
+        start.setStandardErrorFile(dir_.filePath("start.log"));
+        start.start("speech-dispatcher",
+                    {"--run-daemon", "--timeout", "0", "--communication-method", "unix_socket",
+                     "--socket-path", socket_, "--pid-file", pidFile_, "--log-dir", dir_.path(),
+                     "--config-dir", config});
+        const bool started = start.waitForFinished(10000) && start.exitCode() == 0;
+        return started && QTest::qWaitFor([&] { return QFileInfo(socket_).exists(); }, 5000);
+    }
+    void Kill() {
+        QFile file(pidFile_);
+        if (file.open(QIODevice::ReadOnly)) {
+            const qint64 pid = file.readAll().trimmed().toLongLong();
+            if (pid > 0) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
+            file.close();
+            file.remove();
+        }
+        QFile::remove(socket_);
+    }
+    [[nodiscard]] QByteArray Address() const { return "unix_socket:" + socket_.toUtf8(); }
+
+private:
+    QTemporaryDir dir_;
+    QString socket_;
+    QString pidFile_;
+};
+
+// Points libspeechd at another address for as long as it lives.
+class AddressOverride {
+public:
+    explicit AddressOverride(const QByteArray& address)
+        : had_(qEnvironmentVariableIsSet("SPEECHD_ADDRESS")), old_(qgetenv("SPEECHD_ADDRESS")) {
+        qputenv("SPEECHD_ADDRESS", address);
+    }
+    ~AddressOverride() {
+        if (had_) {
+            qputenv("SPEECHD_ADDRESS", old_);
+        } else {
+            qunsetenv("SPEECHD_ADDRESS");
+        }
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
+}  // namespace
+
+class SpeechTest : public QObject {
+    Q_OBJECT
+
+private:
+    AudioRecorder recorder_;
+
+    // The first sound at or after `after`, waiting up to `timeout` for it.
+    std::optional<Clock::time_point> WaitForSound(Clock::time_point after,
+                                                  std::chrono::milliseconds timeout = 3s) {
+        if (!QTest::qWaitFor([&] { return recorder_.FirstSoundAfter(after).has_value(); },
+                             static_cast<int>(timeout.count()))) {
+            return std::nullopt;
+        }
+        return recorder_.FirstSoundAfter(after);
+    }
+    // The start of the first silence of `span` at or after `after`, waiting up to `timeout`.
+    std::optional<Clock::time_point> WaitForSilence(Clock::time_point after,
+                                                    std::chrono::milliseconds span,
+                                                    std::chrono::milliseconds timeout = 3s) {
+        if (!QTest::qWaitFor([&] { return recorder_.SilenceAfter(after, span).has_value(); },
+                             static_cast<int>(timeout.count()))) {
+            return std::nullopt;
+        }
+        return recorder_.SilenceAfter(after, span);
+    }
+    [[nodiscard]] bool WaitRecordedUntil(Clock::time_point until) {
+        return QTest::qWaitFor([&] { return recorder_.RecordedUntil() >= until; }, 10000);
+    }
+
+private slots:
+    void initTestCase() {
+        SpeechTesting::UseSystem();
+        QVERIFY2(recorder_.Start(), qPrintable(recorder_.ErrorString()));
+        SpeechMBS speech;
+        QVERIFY2(speech.Available(),
+                 "speech-dispatcher is not reachable: run the tests with "
+                 "scripts/speech-services.sh");
+        QVERIFY2(speech.DefaultVoice(), "speech-dispatcher has no output module");
+        // The first speech of a fresh daemon also starts its output module and sound stream.
+        auto channel = NewChannel();
+        const auto start = AudioRecorder::Now();
+        QVERIFY(channel->Speak("Ready."));
+        QVERIFY(WaitForSound(start, 10s));
+    }
+
+    // Each test begins in quiet, so that what it hears is its own doing.
+    void init() { QVERIFY(WaitForSilence(AudioRecorder::Now(), 400ms, 15s)); }
+
+    void speaksTheText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("atLeastSeconds");
+        QTest::newRow("a sentence") << kSentence << 2.0;
+        QTest::newRow("XML specials") << QStringLiteral(
+                                             "Tom & Jerry <said> \"hello\" & 'bye' > 3 "
+                                             "<speak> &amp; ]]> the end.")
+                                      << 2.5;
+        QTest::newRow("control characters")
+            << QStringLiteral("Page one.\f\x01Page\x1b two\x1a, and a lone ") + QChar(0xD800) +
+                   QStringLiteral(" half of a pair.")
+            << 2.0;
+        QTest::newRow("words in other scripts")
+            << QStringLiteral("Café, naïve façade, € 5.") << 1.0;
+        QTest::newRow("a whole book (5 MB)") << LongStory(57000) << 3.0;
+    }
+    void speaksTheText() {
+        QFETCH(QString, text);
+        QFETCH(double, atLeastSeconds);
+        auto channel = NewChannel();
+        QVERIFY(channel);
+        const auto start = AudioRecorder::Now();
+        QVERIFY(channel->Speak(text));
+        QVERIFY(Seconds(AudioRecorder::Now() - start) < 0.2);  // returns at once
+        const auto first = WaitForSound(start);
+        QVERIFY2(first, "nothing was heard");
+        QVERIFY2(Seconds(*first - start) < 1.0,
+                 qPrintable(QString::number(Seconds(*first - start))));
+        const auto until = *first + std::chrono::milliseconds(int(atLeastSeconds * 1000));
+        QVERIFY(WaitRecordedUntil(until));
+        // A text the synthesiser choked on would fall silent after a word or two.
+        QVERIFY2(recorder_.SoundSeconds(start, until) > atLeastSeconds * 0.5,
+                 qPrintable(QString::number(recorder_.SoundSeconds(start, until))));
+    }
+
+    void channelKeepsItsOwnCopy() {
+        auto channel = NewChannel();
+        QString text = kSentence;
+        const auto start = AudioRecorder::Now();
+        QVERIFY(channel->Speak(text));
+        text.fill(QLatin1Char('x'));
+        text.clear();
+        QVERIFY(WaitForSound(start));
+        const auto end = WaitForSilence(start, 700ms, 15s);
+        QVERIFY(end);
+        QVERIFY(recorder_.SoundSeconds(start, *end) > 2.0);
+    }
+
+    void newTextReplacesTheOld() {
+        auto channel = NewChannel();
+        const auto start = AudioRecorder::Now();
+        QVERIFY(channel->Speak(LongStory()));
+        QVERIFY(WaitForSound(start));
+        const auto replaced = AudioRecorder::Now();
+        QVERIFY(channel->Speak("Stop."));
+        const auto end = WaitForSilence(replaced, 700ms, 5s);
+        QVERIFY2(end, "the old text went on");
+        QVERIFY(Seconds(*end - replaced) < 1.5);
+        QVERIFY(recorder_.SoundSeconds(replaced + 200ms, *end) > 0.1);  // "Stop." was said
+    }
+
+    void pauseStopsAtWordEndAndContinueGoesOn() {
+        const QString text = kSentence.repeated(2);
+        // How long the text sounds when it is read straight through.
+        auto channel = NewChannel();
+        auto start = AudioRecorder::Now();
+        QVERIFY(channel->Speak(text));
+        QVERIFY(WaitForSound(start));
+        auto end = WaitForSilence(start, 800ms, 20s);
+        QVERIFY(end);
+        const double whole = recorder_.SoundSeconds(start, *end);
+
+        channel = NewChannel();
+        start = AudioRecorder::Now();
+        QVERIFY(channel->Speak(text));
+        const auto first = WaitForSound(start);
+        QVERIFY(first);
+        QVERIFY(WaitRecordedUntil(*first + 1500ms));
+
+        const auto paused = AudioRecorder::Now();
+        QVERIFY(channel->PauseEndOfWord());
+        const auto silence = WaitForSilence(paused, 300ms);
+        QVERIFY2(silence, "speech went on after the pause");
+        QVERIFY2(Seconds(*silence - paused) < 0.5,
+                 qPrintable(QString::number(Seconds(*silence - paused))));
+        QVERIFY(WaitRecordedUntil(*silence + 1500ms));
+        QVERIFY2(recorder_.SilentBetween(*silence, *silence + 1500ms), "the pause did not hold");
+        QVERIFY(channel->PauseEndOfWord());  // pausing a paused channel is no error
+
+        const auto continued = AudioRecorder::Now();
+        QVERIFY(channel->ContinueSpeech());
+        const auto again = WaitForSound(continued);
+        QVERIFY(again);
+        QVERIFY2(Seconds(*again - continued) < 0.5,
+                 qPrintable(QString::number(Seconds(*again - continued))));
+        end = WaitForSilence(continued, 800ms, 20s);
+        QVERIFY(end);
+        // Going on from the next word neither repeats what was read nor skips what was not.
+        const double parts = recorder_.SoundSeconds(start, *end);
+        QVERIFY2(
+            qAbs(parts - whole) < 0.12 * whole,
+            qPrintable(QStringLiteral("straight %1 s, with a pause %2 s").arg(whole).arg(parts)));
+    }
+
+    void pauseAndContinueOnASilentChannel() {
+        auto channel = NewChannel();
+        QVERIFY(channel->PauseEndOfWord());
+        QVERIFY(channel->ContinueSpeech());
+        QVERIFY(channel->ContinueSpeech());
+        const auto start = AudioRecorder::Now();
+        QVERIFY(channel->Speak("Hello."));
+        QVERIFY(WaitForSound(start));
+        QVERIFY(WaitForSilence(start, 500ms));
+        // Read to its end: pausing and going on say nothing more.
+        const auto after = AudioRecorder::Now();
+        QVERIFY(channel->PauseEndOfWord());
+        QVERIFY(channel->ContinueSpeech());
+        QVERIFY(WaitRecordedUntil(after + 800ms));
+        QVERIFY(recorder_.SilentBetween(after, after + 800ms));
+    }
+
+    void releaseIsSilentAtOnce_data() {
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("speaking") << false;
+        QTest::newRow("paused") << true;
+    }
+    void releaseIsSilentAtOnce() {
+        QFETCH(bool, paused);
+        auto channel = NewChannel();
+        const auto start = AudioRecorder::Now();
+        QVERIFY(channel->Speak(LongStory()));
+        QVERIFY(WaitForSound(start));
+        if (paused) {
+            QVERIFY(channel->PauseEndOfWord());
+            QVERIFY(WaitForSilence(start, 300ms));
+        }
+        const auto released = AudioRecorder::Now();
+        channel.reset();
+        const auto silence = WaitForSilence(released, 300ms);
+        QVERIFY(silence);
+        QVERIFY2(Seconds(*silence - released) < 0.3,
+                 qPrintable(QString::number(Seconds(*silence - released))));
+        QVERIFY(WaitRecordedUntil(*silence + 1s));
+        QVERIFY(recorder_.SilentBetween(*silence, *silence + 1s));
+    }
+
+    void oneChannelLeavesAnotherAlone() {
+        auto reading = NewChannel();
+        const auto start = AudioRecorder::Now();
+        QVERIFY(reading->Speak(LongStory()));
+        QVERIFY(WaitForSound(start));
+        {
+            auto other = NewChannel();
+            QVERIFY(other->PauseEndOfWord());
+        }
+        const auto after = AudioRecorder::Now();
+        QVERIFY(WaitRecordedUntil(after + 2500ms));
+        const auto gap = recorder_.SilenceAfter(after, 900ms);
+        QVERIFY2(!gap || *gap > after + 2500ms, "the reading stopped");
+    }
+
+    void systemInterruptCutsOffOnlyItsOwnSpeech() {
+        const auto start = AudioRecorder::Now();
+        SpeakSystem(LongStory(3), false);
+        QVERIFY(WaitForSound(start));
+        const auto interrupted = AudioRecorder::Now();
+        SpeakSystem(" ", true);
+        const auto silence = WaitForSilence(interrupted, 300ms);
+        QVERIFY2(silence, "the system speech went on");
+        QVERIFY(Seconds(*silence - interrupted) < 0.5);
+    }
+
+    void systemSpeechNeverEndsAStory() {
+        auto channel = NewChannel();
+        const auto start = AudioRecorder::Now();
+        QVERIFY(channel->Speak(LongStory()));
+        QVERIFY(WaitForSound(start));
+        const auto after = AudioRecorder::Now();
+        SpeakSystem(" ", true);
+        SpeakSystem("May I tell you a story?", false);
+        SpeakSystem(" ", true);
+        QVERIFY(WaitRecordedUntil(after + 3s));
+        const auto gap = recorder_.SilenceAfter(after, 900ms);
+        QVERIFY2(!gap || *gap > after + 3s, "the story stopped");
+    }
+
+    void unreachableServiceIsUnavailable() {
+        QTemporaryDir nowhere;
+        AddressOverride address("unix_socket:" + nowhere.filePath("none.sock").toUtf8());
+        QElapsedTimer timer;
+        timer.start();
+        {
+            SpeechMBS speech;
+            QVERIFY(!speech.Available());
+            QVERIFY(!speech.DefaultVoice());
+        }
+        QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+        timer.restart();
+        SpeakSystem("Nobody hears this.", false);
+        SpeakSystem(" ", true);
+        QVERIFY(timer.elapsed() < 5000);
+    }
+
+    void lostServiceFailsAndComesBack() {
+        PrivateDaemon daemon;
+        QVERIFY(daemon.Start());
+        AddressOverride address(daemon.Address());
+        std::shared_ptr<SpeechChannelMBS> channel;
+        {
+            SpeechMBS speech;
+            QVERIFY(speech.Available());
+            channel = speech.DefaultVoice()->NewChannel();
+        }
+        auto start = AudioRecorder::Now();
+        QVERIFY(channel->Speak(LongStory()));
+        QVERIFY(WaitForSound(start, 10s));
+
+        daemon.Kill();
+        QVERIFY(WaitForSilence(AudioRecorder::Now(), 300ms));
+        QVERIFY(!channel->PauseEndOfWord());
+        QVERIFY(!channel->ContinueSpeech());
+        QVERIFY(!channel->Speak("Anyone there?"));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!SpeechMBS().Available());
+        QVERIFY(timer.elapsed() < 2500);
+        channel.reset();
+
+        QVERIFY(daemon.Start());
+        SpeechMBS speech;
+        QVERIFY(speech.Available());
+        QVERIFY(speech.DefaultVoice());
+        channel = speech.DefaultVoice()->NewChannel();
+        start = AudioRecorder::Now();
+        QVERIFY(channel->Speak("I am back."));
+        QVERIFY(WaitForSound(start, 10s));
+        channel.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(SpeechTest)
+#include "tst_speech.moc"
