@@ -110,6 +110,13 @@ Canvas::Canvas(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
+void Canvas::DropHandlers()
+{
+    Control::DropHandlers();
+    MouseDown = nullptr;
+    MouseUp = nullptr;
+}
+
 void Canvas::InstallAccessibility()
 {
     static bool installed = false;
@@ -186,6 +193,12 @@ PushButton::PushButton(QWidget* parent) : QPushButton(parent)
             Action();
         }
     });
+}
+
+void PushButton::DropHandlers()
+{
+    Control::DropHandlers();
+    Action = nullptr;
 }
 
 void PushButton::SetDefault(bool on)
@@ -290,6 +303,12 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new ListBoxModel(t
 }
 
 ListBox::~ListBox() = default;
+
+void ListBox::DropHandlers()
+{
+    Control::DropHandlers();
+    CellClick = nullptr;
+}
 
 void ListBox::DeleteAllRows()
 {
@@ -450,6 +469,13 @@ void TextArea::ApplySelectionColors()
 void TextArea::Refresh()
 {
     viewport()->repaint();
+}
+
+void TextArea::DropHandlers()
+{
+    Control::DropHandlers();
+    GotFocus = nullptr;
+    LostFocus = nullptr;
 }
 
 void TextArea::focusInEvent(QFocusEvent* event)

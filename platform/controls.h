@@ -17,6 +17,9 @@ class Control {
 public:
     virtual ~Control() = default;
     std::function<void()> Open;
+    // Handlers call into their window; a window that is going drops them first, since Qt
+    // still sends events (focus changes) while it takes the window apart.
+    virtual void DropHandlers() { Open = nullptr; }
 };
 
 class Label : public QLabel, public Control {
@@ -71,6 +74,7 @@ public:
     static void InstallAccessibility();
     std::function<bool(int x, int y)> MouseDown;
     std::function<void(int x, int y)> MouseUp;
+    void DropHandlers() override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -88,6 +92,7 @@ class PushButton : public QPushButton, public Control {
 public:
     explicit PushButton(QWidget* parent);
     std::function<void()> Action;
+    void DropHandlers() override;
     [[nodiscard]] QString Caption() const { return text(); }
     [[nodiscard]] bool IsDefault() const { return default_; }
     [[nodiscard]] bool IsCancel() const { return cancel_; }
@@ -108,6 +113,7 @@ public:
 
     // Returns true to take the click away from the list; false lets the list select the row.
     std::function<bool(int row, int column, int x, int y)> CellClick;
+    void DropHandlers() override;
 
     void DeleteAllRows();
     void AddRow(const QString& text);
@@ -132,6 +138,7 @@ public:
     explicit TextArea(QWidget* parent);
     std::function<void()> GotFocus;
     std::function<void()> LostFocus;
+    void DropHandlers() override;
 
     [[nodiscard]] QString Text() const;
     void SetText(const QString& text);

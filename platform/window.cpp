@@ -111,6 +111,11 @@ void Window::ApplyDesign(const WindowDesign& design)
         flags |= Qt::WindowMaximizeButtonHint;
     }
     setWindowFlags(flags);
+    // A movable modal window blocks the others from the moment it shows; modality set on a
+    // window already shown would wait for its next showing.
+    if (design.frame == WindowDesign::Frame::MovableModal) {
+        setWindowModality(Qt::ApplicationModal);
+    }
     if (!design.resizable) {
         layout()->setSizeConstraint(QLayout::SetFixedSize);
     }
@@ -375,6 +380,26 @@ void Window::SetTop(int top)
     move(pos().x(), top);
 }
 
+void Window::DropHandlers()
+{
+    for (QWidget* widget : controls_) {
+        if (auto* control = dynamic_cast<::Control*>(widget)) {
+            control->DropHandlers();
+        }
+    }
+    menuHandlers_.clear();
+}
+
+void Window::DeleteOpenWindows()
+{
+    // Copy first: each window leaves the list as it goes.
+    const std::vector<Window*> windows = openWindows();
+    for (Window* window : windows) {
+        window->DropHandlers();
+        delete window;
+    }
+}
+
 const std::vector<Window*>& Window::OpenWindows()
 {
     return openWindows();
@@ -411,6 +436,7 @@ void Window::closeEvent(QCloseEvent* event)
     auto& windows = openWindows();
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
     Event_Close();
+    DropHandlers();
     event->accept();
     emit closed();
     // The handler that closed the window may still be running; the object goes afterwards.

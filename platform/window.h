@@ -92,6 +92,8 @@ public:
     }
 
     void Construct();
+    // Deletes every open window, as the application ends.
+    static void DeleteOpenWindows();
 
 signals:
     void closed();
@@ -109,6 +111,7 @@ protected:
 private:
     void BuildMenus();
     void BringToFront();
+    void DropHandlers();
 
     QWidget* content_;
     MenuBar* menuBar_ = nullptr;
