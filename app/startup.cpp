@@ -72,11 +72,7 @@ void LateStartup()
 
 void ReleaseShared()
 {
-    // Copy first: each window leaves the list as it goes.
-    const std::vector<Window*> windows = Window::OpenWindows();
-    for (Window* window : windows) {
-        delete window;
-    }
+    Window::DeleteOpenWindows();
     ReleaseMenuBar1();
     Module1::Release();
     if (FileTypes1::ptext) {
