@@ -1,12 +1,15 @@
 #include "app.h"
 
-#include "player/gui.h"
+#include "help/aboutbox.h"
+#include "help/freestoryurl.h"
+#include "help/help.h"
+#include "help/helpprintout.h"
 #include "libraryfolder.h"
+#include "player/gui.h"
 
 App::App() = default;
 
-void App::Event_Open()
-{
+void App::Event_Open() {
     FolderItem folder = LibraryFolder();
     if (!folder.Exists()) {
         folder.CreateAsFolder();
@@ -14,7 +17,26 @@ void App::Event_Open()
     GUI().Show();
 }
 
-class App& App()
-{
+bool App::HelpShow_Action() {
+    Help().Show();
+    return false;
+}
+
+bool App::FreeStoriesOpen_Action() {
+    FreeStoryURL().Show();
+    return false;
+}
+
+bool App::FABUHelpAbout_Action() {
+    AboutBox().Show();
+    return false;
+}
+
+bool App::FilePrintHelp_Action() {
+    PrintHelpText();
+    return true;
+}
+
+class App& App() {
     return *static_cast<class App*>(Application::instance());
 }

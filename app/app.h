@@ -8,6 +8,13 @@ class App : public Application {
 public:
     App();
     void Event_Open() override;
+
+    // The application's menu commands. The ones that show a window return false: nothing comes
+    // after the application's handler, so the command need not be consumed.
+    bool HelpShow_Action();
+    bool FreeStoriesOpen_Action();
+    bool FABUHelpAbout_Action();
+    bool FilePrintHelp_Action();
 };
 
 // The application object registered at start-up.

@@ -23,7 +23,12 @@ using MenuHandler = bool (App::*)();
 // The application's menu commands, in the order they are installed.
 const std::vector<std::pair<const char*, MenuHandler>>& menuHandlerTable()
 {
-    static const std::vector<std::pair<const char*, MenuHandler>> table = {};
+    static const std::vector<std::pair<const char*, MenuHandler>> table = {
+        {"HelpShow", &App::HelpShow_Action},
+        {"FreeStoriesOpen", &App::FreeStoriesOpen_Action},
+        {"FABUHelpAbout", &App::FABUHelpAbout_Action},
+        {"FilePrintHelp", &App::FilePrintHelp_Action},
+    };
     return table;
 }
 }  // namespace
