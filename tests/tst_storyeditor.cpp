@@ -1,0 +1,392 @@
+// The story editor: its design, loading a text file, the load-folder choice, clearing, and
+// bringing up the save window.
+
+#include "support/testapp.h"
+
+#include "app/module1.h"
+#include "library/managestories.h"
+#include "library/savefile.h"
+
+#include "platform/dialogs.h"
+#include "platform/opendialog.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QtTest>
+
+namespace {
+
+// A press on a drawn button released where the press began, as a person clicks.
+void click(Canvas& pressArea) {
+    QTest::mouseClick(&pressArea, Qt::LeftButton);
+}
+
+QString editorText() {
+    return ManageStories().EditField1().Text();
+}
+
+// Answers the next open dialog with a file laid out in the home folder and presses Load File.
+void loadFile(const TestHome& home, const QByteArray& bytes) {
+    OpenDialogs::SetNextFile(home.writeFile("stories/chosen.txt", bytes));
+    click(ManageStories().LoadFile());
+}
+
+}  // namespace
+
+class StoryEditorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void windowDesign();
+    void controls_data();
+    void controls();
+    void firstOpenIsEmptyWithMyDocuments();
+    void loadFolderChoiceLastsAcrossClose_data();
+    void loadFolderChoiceLastsAcrossClose();
+    void loadReplacesTheWholeText_data();
+    void loadReplacesTheWholeText();
+    void cancelOrMissingItemChangesNothing_data();
+    void cancelOrMissingItemChangesNothing();
+    void unreadableItemIsReported();
+    void clearAllTextKeepsBook();
+    void saveFilePlacesAndEmptiesSaveWindow();
+    void pressReleasedOutsideStillActs_data();
+    void pressReleasedOutsideStillActs();
+    void tabMovesFocusOn();
+    void selectionHiddenWithoutFocus();
+};
+
+void StoryEditorTest::init() {
+    OpenDialogs::Clear();
+}
+
+void StoryEditorTest::windowDesign() {
+    RunningApp app;
+    class ManageStories& editor = ManageStories();
+    QCOMPARE(editor.windowTitle(), QStringLiteral("Manage Stories"));
+    QCOMPARE(editor.content()->size(), QSize(681, 453));
+    QVERIFY(editor.isVisible());
+    QCOMPARE(editor.minimumSize(), editor.maximumSize());
+    QVERIFY(editor.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(editor.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(editor.windowFlags() & Qt::WindowMaximizeButtonHint));
+    // No bar of its own: the application's bar serves.
+    QVERIFY(editor.OwnMenuBar() == nullptr);
+    QVERIFY(editor.MenuAction("ManageStoriesOpen") != nullptr);
+
+    TextArea& text = editor.EditField1();
+    QVERIFY(text.tabChangesFocus());
+    QVERIFY(!text.isReadOnly());
+    QCOMPARE(text.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(text.Text(), QString());
+
+    // The creation order is the stacking order.
+    QStringList order;
+    for (QObject* child : editor.content()->children()) {
+        if (child->isWidgetType() && !child->objectName().isEmpty()) {
+            order << child->objectName();
+        }
+    }
+    QCOMPARE(order, QStringList({"EditField1", "GroupBox1", "RadioButton1", "RadioButton2",
+                                 "StaticText1", "StaticText2", "RR1", "Label1", "LoadFile", "RR2",
+                                 "Label2", "SaveFileAs", "RR3", "Label3", "ClearText"}));
+    for (const char* pressArea : {"LoadFile", "SaveFileAs", "ClearText"}) {
+        QCOMPARE(editor.content()->findChild<QWidget*>(pressArea)->focusPolicy(), Qt::NoFocus);
+    }
+}
+
+void StoryEditorTest::controls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("bold");
+    struct Row {
+        const char* name;
+        QRect box;
+        QString text;
+        int size;
+        bool bold;
+    };
+    const QList<Row> rows = {
+        {"EditField1", {20, 50, 415, 322}, "", 20, false},
+        {"GroupBox1", {456, 133, 205, 100}, "Select Load Folder", 16, true},
+        {"RadioButton1", {464, 165, 186, 20}, "VizovUrez Bookshelf", 16, true},
+        {"RadioButton2", {464, 197, 186, 20}, "My Documents", 16, true},
+        {"StaticText1", {22, 20, 413, 20}, "Text Field", 20, true},
+        {"StaticText2",
+         {20, 391, 424, 42},
+         "Words with ALL CAPITAL LETTERS will be spelled out; change THIS to This or this.",
+         16,
+         true},
+        {"RR1", {492, 50, 125, 50}, "", 0, false},
+        {"Label1", {493, 48, 125, 50}, "Load File", 20, true},
+        {"LoadFile", {492, 50, 125, 50}, "", 0, false},
+        {"RR2", {492, 245, 125, 50}, "", 0, false},
+        {"Label2", {492, 245, 125, 50}, "Save File", 20, true},
+        {"SaveFileAs", {492, 245, 125, 50}, "", 0, false},
+        {"RR3", {482, 322, 150, 50}, "", 0, false},
+        {"Label3", {482, 322, 150, 50}, "Clear All Text", 20, true},
+        {"ClearText", {482, 322, 150, 50}, "", 0, false},
+    };
+    for (const Row& row : rows) {
+        QTest::newRow(row.name) << QString::fromLatin1(row.name) << row.box << row.text << row.size
+                                << row.bold;
+    }
+}
+
+void StoryEditorTest::controls() {
+    QFETCH(QString, name);
+    QFETCH(QRect, box);
+    QFETCH(QString, text);
+    QFETCH(int, size);
+    QFETCH(bool, bold);
+    RunningApp app;
+    QWidget* control = ManageStories().content()->findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(control->geometry(), box);
+    if (auto* label = qobject_cast<Label*>(control)) {
+        QCOMPARE(label->Text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        QCOMPARE(button->text(), text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        QCOMPARE(group->title(), text);
+    }
+    if (size > 0) {
+        QCOMPARE(control->font().pixelSize(), size);
+        QCOMPARE(control->font().bold(), bold);
+    }
+    if (auto* face = qobject_cast<RoundRectangle*>(control)) {
+        QCOMPARE(face->FillColor(), QColor(255, 255, 255));
+    }
+}
+
+void StoryEditorTest::firstOpenIsEmptyWithMyDocuments() {
+    RunningApp app;
+    QCOMPARE(Module1::DefaultFolder, 0);
+    class ManageStories& editor = ManageStories();
+    QCOMPARE(editor.EditField1().Text(), QString());
+    QVERIFY(editor.RadioButton2().Value());
+    QVERIFY(!editor.RadioButton1().Value());
+    // One group: turning one on turns the other off.
+    QTest::mouseClick(&editor.RadioButton1(), Qt::LeftButton);
+    QVERIFY(editor.RadioButton1().Value());
+    QVERIFY(!editor.RadioButton2().Value());
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+    // The accessor finds the open editor rather than making a second one.
+    QCOMPARE(&ManageStories(), &editor);
+}
+
+void StoryEditorTest::loadFolderChoiceLastsAcrossClose_data() {
+    QTest::addColumn<bool>("bookshelf");
+    QTest::addColumn<int>("remembered");
+    QTest::newRow("VizovUrez Bookshelf") << true << 1;
+    QTest::newRow("My Documents") << false << 2;
+}
+
+void StoryEditorTest::loadFolderChoiceLastsAcrossClose() {
+    QFETCH(bool, bookshelf);
+    QFETCH(int, remembered);
+    RunningApp app;
+    // The top-level Documents of the first disk, not the user's one, and it need not exist.
+    const QString start = bookshelf ? app.home().library() : QStringLiteral("/Documents");
+
+    RadioButton& choice =
+        bookshelf ? ManageStories().RadioButton1() : ManageStories().RadioButton2();
+    QTest::mouseClick(&choice, Qt::LeftButton);
+    OpenDialogs::SetNextCancel();
+    click(ManageStories().LoadFile());
+    ManageStories().EditField1().SetText("typed before closing");
+    QPointer<class ManageStories> first = &ManageStories();
+    ManageStories().Close();
+    QCOMPARE(Module1::DefaultFolder, remembered);
+
+    class ManageStories& reopened = ManageStories();
+    QVERIFY(&reopened != first.data());
+    QVERIFY(reopened.isVisible());
+    QCOMPARE(reopened.RadioButton1().Value(), bookshelf);
+    QCOMPARE(reopened.RadioButton2().Value(), !bookshelf);
+    QCOMPARE(reopened.EditField1().Text(), QString());
+    OpenDialogs::SetNextCancel();
+    click(reopened.LoadFile());
+
+    const QList<ShownOpenDialog>& shown = OpenDialogs::Shown();
+    QCOMPARE(shown.size(), 2);
+    for (const ShownOpenDialog& dialog : shown) {
+        QCOMPARE(dialog.title, QStringLiteral("Select a Text file"));
+        QCOMPARE(dialog.filter, QStringLiteral("TEXT"));
+        QCOMPARE(dialog.patterns, QStringList{"*.txt"});
+        QCOMPARE(dialog.initialDirectory, start);
+    }
+}
+
+void StoryEditorTest::loadReplacesTheWholeText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("lines ending in LF") << QByteArray("One\nTwo\n") << QStringLiteral("One\nTwo\n");
+    QTest::newRow("lines ending in CRLF")
+        << QByteArray("One\r\nTwo\r\n") << QStringLiteral("One\r\nTwo\r\n");
+    QTest::newRow("no line end at all")
+        << QByteArray("Once upon a time") << QStringLiteral("Once upon a time");
+    QTest::newRow("tabs and non-breaking spaces kept") << QByteArray(
+                                                              "a\tb\xC2\xA0"
+                                                              "c\n\tend")
+                                                       << QString::fromUtf8("a\tb\u00A0c\n\tend");
+    QTest::newRow("an empty file empties the area") << QByteArray() << QString();
+    QTest::newRow("Windows-1252 reads as words")
+        << QByteArray("caf\xE9 \x93quoted\x94 \x80") << QString::fromUtf8("café “quoted” €");
+}
+
+void StoryEditorTest::loadReplacesTheWholeText() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    RunningApp app;
+    ManageStories().EditField1().SetText("Typed text that the load replaces\nwhole.");
+    loadFile(app.home(), bytes);
+    QCOMPARE(editorText(), text);
+    QCOMPARE(Module1::Book, text);
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+}
+
+void StoryEditorTest::cancelOrMissingItemChangesNothing_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("dialog cancelled") << true;
+    QTest::newRow("chosen item no longer exists") << false;
+}
+
+void StoryEditorTest::cancelOrMissingItemChangesNothing() {
+    QFETCH(bool, cancel);
+    RunningApp app;
+    loadFile(app.home(), "The story loaded first.");
+    ManageStories().EditField1().SetText("edited since");
+    if (cancel) {
+        OpenDialogs::SetNextCancel();
+    } else {
+        OpenDialogs::SetNextFile(app.home().path() + "/stories/gone.txt");
+    }
+    click(ManageStories().LoadFile());
+    QCOMPARE(editorText(), QStringLiteral("edited since"));
+    QCOMPARE(Module1::Book, QStringLiteral("The story loaded first."));
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+}
+
+void StoryEditorTest::unreadableItemIsReported() {
+    // A folder chosen where a file was expected cannot be read as text.
+    RunningApp app;
+    ManageStories().EditField1().SetText("kept");
+    QDir().mkpath(app.home().path() + "/stories/folder.txt");
+    OpenDialogs::SetNextFile(app.home().path() + "/stories/folder.txt");
+    click(ManageStories().LoadFile());
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList{"The file could not be read."});
+    QCOMPARE(editorText(), QStringLiteral("kept"));
+    QCOMPARE(Module1::Book, QString());
+}
+
+void StoryEditorTest::clearAllTextKeepsBook() {
+    RunningApp app;
+    loadFile(app.home(), "Loaded.");
+    QTest::keyClicks(&ManageStories().EditField1(), " And typed.");
+    click(ManageStories().ClearText());
+    QCOMPARE(editorText(), QString());
+    QCOMPARE(Module1::Book, QStringLiteral("Loaded."));
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+}
+
+void StoryEditorTest::saveFilePlacesAndEmptiesSaveWindow() {
+    RunningApp app;
+    QVERIFY(Window::Find<class SaveFile>() == nullptr);
+    // An empty text area brings up the save window all the same.
+    click(ManageStories().SaveFileAs());
+    class SaveFile& save = SaveFile();
+    QVERIFY(save.isVisible());
+    QCOMPARE(save.Left(), 120);
+    QCOMPARE(save.Top(), 490);
+    QCOMPARE(save.StoryName().Text(), QString());
+    QVERIFY(ManageStories().isVisible());
+
+    // Again while it is open: back in its place with an empty title.
+    save.move(300, 40);
+    QTest::keyClicks(&save.StoryName(), "A title");
+    click(ManageStories().SaveFileAs());
+    QCOMPARE(&SaveFile(), &save);
+    QCOMPARE(save.Left(), 120);
+    QCOMPARE(save.Top(), 490);
+    QCOMPARE(save.StoryName().Text(), QString());
+    QCOMPARE(Window::FrontWindow(), &save);
+    QVERIFY(QDir(app.home().library()).isEmpty());
+}
+
+void StoryEditorTest::pressReleasedOutsideStillActs_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Load File") << "LoadFile";
+    QTest::newRow("Save File") << "SaveFileAs";
+    QTest::newRow("Clear All Text") << "ClearText";
+}
+
+void StoryEditorTest::pressReleasedOutsideStillActs() {
+    QFETCH(QString, button);
+    RunningApp app;
+    class ManageStories& editor = ManageStories();
+    editor.EditField1().SetText("typed");
+    OpenDialogs::SetNextFile(app.home().writeFile("stories/chosen.txt", "loaded"));
+    auto* pressArea = editor.content()->findChild<Canvas*>(button);
+    QVERIFY(pressArea);
+
+    // Holding the press does nothing yet.
+    QTest::mousePress(pressArea, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(editor.EditField1().Text(), QStringLiteral("typed"));
+    QVERIFY(OpenDialogs::Shown().isEmpty());
+    QVERIFY(Window::Find<class SaveFile>() == nullptr);
+
+    QTest::mouseRelease(pressArea, Qt::LeftButton, {},
+                        QPoint(pressArea->width() + 60, pressArea->height() + 80));
+    if (button == "LoadFile") {
+        QCOMPARE(editor.EditField1().Text(), QStringLiteral("loaded"));
+    } else if (button == "SaveFileAs") {
+        QVERIFY(Window::Find<class SaveFile>() != nullptr);
+        QVERIFY(SaveFile().isVisible());
+    } else {
+        QCOMPARE(editor.EditField1().Text(), QString());
+    }
+}
+
+void StoryEditorTest::tabMovesFocusOn() {
+    RunningApp app;
+    class ManageStories& editor = ManageStories();
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    TextArea& text = editor.EditField1();
+    text.setFocus();
+    QTRY_VERIFY(text.hasFocus());
+    QTest::keyClicks(&text, "ab");
+    QTest::keyClick(&text, Qt::Key_Tab);
+    QCOMPARE(text.Text(), QStringLiteral("ab"));
+    QTRY_VERIFY(!text.hasFocus());
+}
+
+void StoryEditorTest::selectionHiddenWithoutFocus() {
+    RunningApp app;
+    class ManageStories& editor = ManageStories();
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    TextArea& text = editor.EditField1();
+    text.SetText("A story with a selection in it");
+    editor.RadioButton1().setFocus();
+    QTRY_VERIFY(!text.hasFocus());
+
+    const QImage plain = text.grab().toImage();
+    text.selectAll();
+    QCOMPARE(text.grab().toImage(), plain);
+
+    // With the focus the selection shows again.
+    text.setFocus();
+    QTRY_VERIFY(text.hasFocus());
+    text.selectAll();
+    const QImage focused = text.grab().toImage();
+    text.moveCursor(QTextCursor::End);
+    QVERIFY(text.grab().toImage() != focused);
+}
+
+QTEST_MAIN(StoryEditorTest)
+#include "tst_storyeditor.moc"
