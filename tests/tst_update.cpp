@@ -1,0 +1,693 @@
+// The update check: the version window, the request for the version file, the comparison, the
+// current-version notice, the update offer and the communication error, against a real HTTP
+// server on 127.0.0.1.
+
+#include "support/httpserver.h"
+#include "support/testapp.h"
+
+#include "app/app.h"
+#include "update/selftest.h"
+#include "update/updatewindow.h"
+
+#include "buildinfo.h"
+#include "platform/dialogs.h"
+#include "platform/messagedialog.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kVersionFilePath = QStringLiteral("/Updates/fabulor.xml");
+const QString kNotice =
+    QStringLiteral("You are using the current version. No update is available.");
+const QString kFreeEnd = QStringLiteral(
+    "This is a free upgrade. Would you like to automatically download this update (using your "
+    "web browser)?");
+const QString kPaidEnd = QStringLiteral(
+    "This is a paid upgrade. Would you like to automatically download the trial version (using "
+    "your web browser)?");
+
+QByteArray versionFile(const QByteArray& version, const QByteArray& description = "Faster.",
+                       const QByteArray& free = "Yes") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Fabulor>\n<CurrentVersion>" + version +
+           "</CurrentVersion>\n<Description>" + description + "</Description>\n<Free>" + free +
+           "</Free>\n</Fabulor>\n";
+}
+
+void closeUpdateWindows() {
+    while (class updateWindow* window = Window::Find<class updateWindow>()) {
+        window->Close();
+    }
+}
+
+// Runs a step inside the modal run under way as soon as its condition holds. When the
+// condition does not come true in time, the test fails and the update window closes, which
+// ends the run instead of leaving the test hanging.
+class WhenReady {
+public:
+    WhenReady(std::function<bool()> ready, std::function<void()> step, const char* what) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, ready, step, what] {
+            if (ready()) {
+                timer_.stop();
+                step();
+            } else if (deadline_.hasExpired()) {
+                timer_.stop();
+                QTest::qFail(what, __FILE__, __LINE__);
+                closeUpdateWindows();
+            }
+        });
+        timer_.start(5);
+    }
+
+private:
+    QTimer timer_;
+    QDeadlineTimer deadline_{10000};
+};
+
+// Points the check at the test's server for as long as it lives.
+class PointedAt {
+public:
+    explicit PointedAt(const QString& address) { UpdateCheck::SetVersionFileAddress(address); }
+    ~PointedAt() { UpdateCheck::SetVersionFileAddress({}); }
+    PointedAt(const PointedAt&) = delete;
+    PointedAt& operator=(const PointedAt&) = delete;
+};
+
+// Presses "Check for Updates" in the version window as a person would. The update window runs
+// modally inside the press, so this returns once the check has ended with the window closed.
+void pressCheckForUpdates() {
+    WhenReady guard([] { return false; }, [] {}, "the update window did not close");
+    selfTest().PushButton1().click();
+}
+
+// Records what a label showed each time it was painted, with the number of message boxes
+// shown by then.
+class PaintRecorder : public QObject {
+public:
+    QList<std::pair<QString, int>> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            paints.append(
+                {static_cast<QLabel*>(watched)->text(), int(MessageBoxes::Shown().size())});
+        }
+        return false;
+    }
+};
+
+bool hasUpdateWindow() {
+    return Window::Find<class updateWindow>() != nullptr;
+}
+
+}  // namespace
+
+class UpdateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void versionWindow();
+    void returnStartsCheckAndVersionWindowGoes();
+    void currentVersionNotice();
+    void versionCompared_data();
+    void versionCompared();
+    void versionFileRead_data();
+    void versionFileRead();
+    void emptyReplyClosesSilently();
+    void communicationError_data();
+    void communicationError();
+    void endingWhileWaiting_data();
+    void endingWhileWaiting();
+    void offerMessage_data();
+    void offerMessage();
+    void offerAnswers_data();
+    void offerAnswers();
+    void messageDialogShowsCharacters_data();
+    void messageDialogShowsCharacters();
+};
+
+void UpdateTest::cleanup() {
+    MessageDialogs::ClearShown();
+    Modal::SetScripted(true);
+}
+
+void UpdateTest::versionWindow() {
+    HttpServer server;
+    PointedAt pointed(server.url(kVersionFilePath));
+    RunningApp app;
+    selfTest().Show();
+    class selfTest& window = selfTest();
+
+    QCOMPARE(window.windowTitle(), QStringLiteral("Self Test"));
+    QCOMPARE(window.content()->size(), QSize(211, 102));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(window.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!window.isModal());
+
+    QCOMPARE(window.StaticText1().Text(), QStringLiteral("Version:"));
+    QCOMPARE(window.StaticText1().geometry(), QRect(38, 19, 62, 20));
+    QVERIFY(window.StaticText1().font().bold());
+    QCOMPARE(window.StaticText2().Text(), QStringLiteral("1.2.0 Linux"));
+    QCOMPARE(window.StaticText2().Text(), App().LongVersion());
+    QCOMPARE(window.StaticText2().geometry(), QRect(99, 19, 76, 20));
+    QVERIFY(window.StaticText2().alignment() & Qt::AlignRight);
+    QVERIFY(!window.StaticText2().font().bold());
+    QCOMPARE(window.PushButton1().Caption(), QStringLiteral("Check for Updates"));
+    QCOMPARE(window.PushButton1().geometry(), QRect(28, 61, 157, 21));
+    QVERIFY(window.PushButton1().IsDefault());
+    QVERIFY(!window.PushButton1().IsCancel());
+
+    // Asking for the window again, as "Check Now" does, brings the same one forward.
+    selfTest().Show();
+    int versionWindows = 0;
+    for (Window* open : Window::OpenWindows()) {
+        versionWindows += qobject_cast<class selfTest*>(open) ? 1 : 0;
+    }
+    QCOMPARE(versionWindows, 1);
+    QCOMPARE(&selfTest(), &window);
+
+    // The close box ends it without a check.
+    window.close();
+    QVERIFY(Window::Find<class selfTest>() == nullptr);
+    QVERIFY(!hasUpdateWindow());
+    QVERIFY(server.requests().isEmpty());
+}
+
+void UpdateTest::returnStartsCheckAndVersionWindowGoes() {
+    HttpServer server;
+    server.answer(200, versionFile("1.2.0"));
+    PointedAt pointed(server.url(kVersionFilePath));
+    RunningApp app;
+    selfTest().Show();
+
+    WhenReady guard([] { return false; }, [] {}, "the update window did not close");
+    QTest::keyClick(&selfTest(), Qt::Key_Return);
+
+    QCOMPARE(server.requests(), QStringList{"GET " + kVersionFilePath});
+    QCOMPARE(server.requestBodies(), QList<QByteArray>{QByteArray()});
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kNotice});
+    QVERIFY(Window::Find<class selfTest>() == nullptr);
+    QVERIFY(!hasUpdateWindow());
+
+    // The next "Check Now" makes a fresh version window.
+    selfTest().Show();
+    QVERIFY(Window::Find<class selfTest>() != nullptr);
+    QVERIFY(selfTest().isVisible());
+    QCOMPARE(selfTest().StaticText2().Text(), App().LongVersion());
+}
+
+void UpdateTest::currentVersionNotice() {
+    HttpServer server;
+    server.answer(200, versionFile("1.2.0"));
+    PointedAt pointed(server.url(kVersionFilePath));
+    RunningApp app;
+    selfTest().Show();
+
+    // The status line shows the news on the screen before the notice waits for the user.
+    PaintRecorder recorder;
+    QPointer<Label> status;
+    connect(
+        &server, &HttpServer::requestReceived, this,
+        [&] {
+            status = &updateWindow().StaticText1();
+            status->installEventFilter(&recorder);
+        },
+        Qt::SingleShotConnection);
+    pressCheckForUpdates();
+
+    QVERIFY(status);
+    QVERIFY(recorder.paints.contains(std::pair{QStringLiteral("This version is current."), 0}));
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kNotice});
+    QVERIFY(MessageDialogs::Shown().isEmpty());
+    QCOMPARE(Beeps::Count(), 0);
+    QVERIFY(!hasUpdateWindow());
+    QVERIFY(Window::Find<class selfTest>() == nullptr);
+}
+
+void UpdateTest::versionCompared_data() {
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<bool>("current");
+    QTest::newRow("1.2.0 is current") << QByteArray("1.2.0") << true;
+    QTest::newRow("1.2 is current: the missing field is 0") << QByteArray("1.2") << true;
+    QTest::newRow("1.2.0.7 is current: the fourth field is ignored")
+        << QByteArray("1.2.0.7") << true;
+    QTest::newRow("01.02.00 is current") << QByteArray("01.02.00") << true;
+    QTest::newRow("1.2.x is current: no number is 0") << QByteArray("1.2.x") << true;
+    QTest::newRow("1.2.1 is offered") << QByteArray("1.2.1") << false;
+    QTest::newRow("1.10.0 is offered") << QByteArray("1.10.0") << false;
+    QTest::newRow("the older 1.1.9 is offered") << QByteArray("1.1.9") << false;
+    QTest::newRow("2.0.0 is offered") << QByteArray("2.0.0") << false;
+    QTest::newRow("an empty version is offered") << QByteArray() << false;
+}
+
+void UpdateTest::versionCompared() {
+    QFETCH(QByteArray, version);
+    QFETCH(bool, current);
+    HttpServer server;
+    server.answer(200, versionFile(version));
+    PointedAt pointed(server.url(kVersionFilePath));
+    RunningApp app;
+    selfTest().Show();
+    MessageDialogs::SetNextAnswer(MessageDialogs::Pressed::Cancel);
+
+    pressCheckForUpdates();
+
+    if (current) {
+        QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kNotice});
+        QVERIFY(MessageDialogs::Shown().isEmpty());
+    } else {
+        QVERIFY(MessageBoxes::Shown().isEmpty());
+        QCOMPARE(MessageDialogs::Shown().size(), 1);
+        QVERIFY(MessageDialogs::Shown().first().message.startsWith(
+            "Version " + QString::fromLatin1(version) + " is now available. "));
+    }
+    QVERIFY(!hasUpdateWindow());
+}
+
+void UpdateTest::versionFileRead_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("current");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<bool>("isFree");
+    QTest::addColumn<QString>("explanation");
+
+    QTest::newRow("element names in capitals")
+        << 200
+        << QByteArray(
+               "<CURRENTVERSION>1.3.0</CURRENTVERSION><DESCRIPTION>New things."
+               "</DESCRIPTION><FREE>Yes</FREE>")
+        << false << "1.3.0" << true << "New things.";
+    QTest::newRow("tags in mixed case")
+        << 200 << QByteArray("<currentversion>1.2.0</CurrentVERSION>") << true << QString() << false
+        << QString();
+    QTest::newRow("yes in lower case is free")
+        << 200 << versionFile("1.3.0", "Faster.", "yes") << false << "1.3.0" << true << "Faster.";
+    QTest::newRow("Yes with a space after it is paid")
+        << 200 << versionFile("1.3.0", "Faster.", "Yes ") << false << "1.3.0" << false << "Faster.";
+    QTest::newRow("the first of two elements counts")
+        << 200
+        << QByteArray(
+               "<CurrentVersion>1.3.0</CurrentVersion><CurrentVersion>1.2.0"
+               "</CurrentVersion><Description>One</Description><Description>Two"
+               "</Description><Free>No</Free><Free>Yes</Free>")
+        << false << "1.3.0" << false << "One";
+    QTest::newRow("values keep their spaces and line breaks")
+        << 200 << versionFile(" 1.4.0", "\n  Line one.\r\n  Line two.\n", "Yes") << false
+        << " 1.4.0" << true << "\n  Line one.\r\n  Line two.\n";
+    QTest::newRow("elements in any order among other markup")
+        << 200
+        << QByteArray(
+               "<?xml version=\"1.0\"?>\n<root>\n<Free>YES</Free>\n<Other>x</Other>\n"
+               "<Description>D</Description>\n<CurrentVersion>2.0.0</CurrentVersion>\n"
+               "</root>\n")
+        << false << "2.0.0" << true << "D";
+    QTest::newRow("markup in the description is kept as characters")
+        << 200 << versionFile("1.3.0", "<b>Bold</b> &amp; <a href=\"x\">more</a>", "Yes") << false
+        << "1.3.0" << true << "<b>Bold</b> &amp; <a href=\"x\">more</a>";
+    QTest::newRow("a 404 page is read as the version file")
+        << 404 << versionFile("1.2.0") << true << QString() << false << QString();
+    QTest::newRow("an error page without the elements offers an empty version")
+        << 500 << QByteArray("<html><body>Internal error</body></html>") << false << QString()
+        << false << QString();
+    QTest::newRow("a start tag without its end tag gives an empty value")
+        << 200 << QByteArray("<CurrentVersion>1.2.0\n<Description>Open</Description>") << false
+        << QString() << false << "Open";
+    QTest::newRow("an end tag before the start tag gives an empty value")
+        << 200 << QByteArray("</CurrentVersion>1.2.0<CurrentVersion><Free>Yes</Free>") << false
+        << QString() << true << QString();
+}
+
+void UpdateTest::versionFileRead() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, current);
+    QFETCH(QString, offered);
+    QFETCH(bool, isFree);
+    QFETCH(QString, explanation);
+    HttpServer server;
+    server.answer(status, body);
+    PointedAt pointed(server.url(kVersionFilePath));
+    RunningApp app;
+    selfTest().Show();
+    MessageDialogs::SetNextAnswer(MessageDialogs::Pressed::Cancel);
+
+    pressCheckForUpdates();
+
+    QCOMPARE(Beeps::Count(), 0);
+    QVERIFY(!hasUpdateWindow());
+    if (current) {
+        QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kNotice});
+        QVERIFY(MessageDialogs::Shown().isEmpty());
+        return;
+    }
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+    QCOMPARE(MessageDialogs::Shown().size(), 1);
+    const ShownMessageDialog& offer = MessageDialogs::Shown().first();
+    QCOMPARE(offer.message, "Version " + offered + " is now available. (You are using version " +
+                                "1.2.0.) " + (isFree ? kFreeEnd : kPaidEnd));
+    QCOMPARE(offer.explanation, explanation);
+}
+
+void UpdateTest::emptyReplyClosesSilently() {
+    HttpServer server;
+    server.answer(200, QByteArray());
+    PointedAt pointed(server.url(kVersionFilePath));
+    RunningApp app;
+    selfTest().Show();
+
+    pressCheckForUpdates();
+
+    QCOMPARE(server.requests().size(), 1);
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+    QVERIFY(MessageDialogs::Shown().isEmpty());
+    QCOMPARE(Beeps::Count(), 0);
+    QVERIFY(!hasUpdateWindow());
+    QVERIFY(Window::Find<class selfTest>() == nullptr);
+}
+
+void UpdateTest::communicationError_data() {
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("code");
+    QTest::newRow("connection refused") << true << 1;
+    QTest::newRow("connection closed before an answer") << false << 2;
+}
+
+void UpdateTest::communicationError() {
+    QFETCH(bool, refused);
+    QFETCH(int, code);
+    HttpServer server;
+    server.dropConnections();
+    PointedAt pointed(refused ? refusingUrl(kVersionFilePath) : server.url(kVersionFilePath));
+    RunningApp app;
+    selfTest().Show();
+
+    pressCheckForUpdates();
+
+    QCOMPARE(Beeps::Count(), 1);
+    QCOMPARE(MessageBoxes::ShownTexts(),
+             QStringList{QStringLiteral("There was a communication error with the website. "
+                                        "Please try again later. (Code: %1)")
+                             .arg(code)});
+    QVERIFY(MessageDialogs::Shown().isEmpty());
+    QVERIFY(!hasUpdateWindow());
+    QVERIFY(Window::Find<class selfTest>() == nullptr);
+}
+
+void UpdateTest::endingWhileWaiting_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel button") << "Cancel";
+    QTest::newRow("Return key") << "Return";
+    QTest::newRow("Escape key") << "Escape";
+    QTest::newRow("close box") << "close box";
+}
+
+void UpdateTest::endingWhileWaiting() {
+    QFETCH(QString, how);
+    HttpServer server;
+    server.holdRequests();
+    PointedAt pointed(server.url(kVersionFilePath));
+    RunningApp app;
+    selfTest().Show();
+
+    // What the update window shows while the server keeps it waiting, then the user ends it.
+    struct Seen {
+        QString title;
+        QSize size;
+        Qt::WindowFlags flags;
+        bool modal = false;
+        bool versionWindowOpen = true;
+        QString status;
+        int progressMaximum = -1;
+        bool progressVisible = false;
+        bool requestUnderWay = false;
+        QString button;
+        bool buttonDefault = false;
+        bool buttonCancel = false;
+        QList<QRect> boxes;
+    } seen;
+    QPointer<HTTPSocket> socket;
+    connect(
+        &server, &HttpServer::requestReceived, this,
+        [&] {
+            class updateWindow& window = updateWindow();
+            seen.title = window.windowTitle();
+            seen.size = window.content()->size();
+            seen.flags = window.windowFlags();
+            seen.modal = QApplication::activeModalWidget() == &window;
+            seen.versionWindowOpen = Window::Find<class selfTest>() != nullptr;
+            seen.status = window.StaticText1().Text();
+            seen.progressMaximum = window.ProgressBar1().Maximum();
+            seen.progressVisible = window.ProgressBar1().isVisible();
+            socket = window.findChild<HTTPSocket*>(QStringLiteral("hp"));
+            seen.requestUnderWay = socket && socket->Busy();
+            seen.button = window.PushButton1().Caption();
+            seen.buttonDefault = window.PushButton1().IsDefault();
+            seen.buttonCancel = window.PushButton1().IsCancel();
+            seen.boxes = {window.StaticText1().geometry(), window.ProgressBar1().geometry(),
+                          window.PushButton1().geometry()};
+            if (how == "Cancel") {
+                window.PushButton1().click();
+            } else if (how == "Return") {
+                QTest::keyClick(&window, Qt::Key_Return);
+            } else if (how == "Escape") {
+                QTest::keyClick(&window, Qt::Key_Escape);
+            } else {
+                window.close();
+            }
+        },
+        Qt::SingleShotConnection);
+
+    pressCheckForUpdates();
+
+    QCOMPARE(seen.title, QStringLiteral("Update"));
+    QCOMPARE(seen.size, QSize(300, 120));
+    QVERIFY(seen.flags & Qt::WindowCloseButtonHint);
+    QVERIFY(seen.flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(seen.flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(seen.modal);
+    QVERIFY(!seen.versionWindowOpen);
+    QCOMPARE(seen.status, QStringLiteral("Checking for updates..."));
+    QCOMPARE(seen.progressMaximum, 0);
+    QVERIFY(seen.progressVisible);
+    QVERIFY(seen.requestUnderWay);
+    QCOMPARE(seen.button, QStringLiteral("Cancel"));
+    QVERIFY(seen.buttonDefault);
+    QVERIFY(seen.buttonCancel);
+    QCOMPARE(seen.boxes, (QList<QRect>{{20, 19, 266, 20}, {20, 46, 260, 12}, {208, 80, 72, 20}}));
+
+    // Closed at once, with nothing shown, and the request went with the window.
+    QVERIFY(!hasUpdateWindow());
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+    QVERIFY(MessageDialogs::Shown().isEmpty());
+    QCOMPARE(server.requests().size(), 1);
+
+    // The server answers late: the client has gone, and the answer finds nobody to take it.
+    server.sendHeld(200, versionFile("1.3.0"));
+    QTRY_COMPARE(server.openConnections(), 0);
+    QTRY_VERIFY(socket.isNull());
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+    QVERIFY(MessageDialogs::Shown().isEmpty());
+    QCOMPARE(Beeps::Count(), 0);
+}
+
+void UpdateTest::offerMessage_data() {
+    QTest::addColumn<QByteArray>("free");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("free upgrade")
+        << QByteArray("Yes")
+        << "Version 1.3.0 is now available. (You are using version 1.2.0.) " + kFreeEnd;
+    QTest::newRow("paid upgrade")
+        << QByteArray("No")
+        << "Version 1.3.0 is now available. (You are using version 1.2.0.) " + kPaidEnd;
+}
+
+void UpdateTest::offerMessage() {
+    QFETCH(QByteArray, free);
+    QFETCH(QString, message);
+    HttpServer server;
+    server.answer(200, versionFile("1.3.0", "Reads faster & louder.", free));
+    PointedAt pointed(server.url(kVersionFilePath));
+    RunningApp app;
+    selfTest().Show();
+    MessageDialogs::SetNextAnswer(MessageDialogs::Pressed::Cancel);
+
+    pressCheckForUpdates();
+
+    QCOMPARE(MessageDialogs::Shown().size(), 1);
+    const ShownMessageDialog& offer = MessageDialogs::Shown().first();
+    QCOMPARE(offer.title, QStringLiteral("New version available!"));
+    QCOMPARE(offer.message, message);
+    QVERIFY(!offer.message.contains('\n'));
+    QCOMPARE(offer.explanation, QStringLiteral("Reads faster & louder."));
+    QCOMPARE(offer.icon, MessageDialog::kGraphicQuestion);
+    QCOMPARE(offer.icon, 3);
+    QCOMPARE(offer.actionButton.Caption, QStringLiteral("OK"));
+    QVERIFY(offer.actionButton.Visible);
+    QVERIFY(offer.actionButton.Default);
+    QCOMPARE(offer.cancelButton.Caption, QStringLiteral("Cancel"));
+    QVERIFY(offer.cancelButton.Visible);
+    QVERIFY(offer.cancelButton.Cancel);
+    QCOMPARE(offer.alternateActionButton.Caption, QStringLiteral("Go to Website"));
+    QVERIFY(offer.alternateActionButton.Visible);
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+}
+
+void UpdateTest::offerAnswers_data() {
+    QTest::addColumn<MessageDialogs::Pressed>("answer");
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("OK downloads and closes")
+        << MessageDialogs::Pressed::Action << QStringList{buildinfo::kDownloadUrl};
+    QTest::newRow("Go to Website opens the site and waits")
+        << MessageDialogs::Pressed::AlternateAction << QStringList{buildinfo::kWebsite};
+    QTest::newRow("Cancel closes") << MessageDialogs::Pressed::Cancel << QStringList();
+}
+
+void UpdateTest::offerAnswers() {
+    QFETCH(MessageDialogs::Pressed, answer);
+    QFETCH(QStringList, opened);
+    HttpServer server;
+    server.answer(200, versionFile("1.3.0"));
+    PointedAt pointed(server.url(kVersionFilePath));
+    RunningApp app;
+    selfTest().Show();
+    MessageDialogs::SetNextAnswer(answer);
+
+    // After "Go to Website" the window waits for the user; this looks at it and presses Cancel.
+    struct Waiting {
+        bool open = false;
+        QString status;
+        bool progressVisible = true;
+        bool requestUnderWay = true;
+        QStringList openedBeforeCancel;
+    } waiting;
+    const bool staysOpen = answer == MessageDialogs::Pressed::AlternateAction;
+    std::unique_ptr<WhenReady> user;
+    if (staysOpen) {
+        user = std::make_unique<WhenReady>([] { return !MessageDialogs::Shown().isEmpty(); },
+                                           [&] {
+                                               class updateWindow& window = updateWindow();
+                                               waiting.open = window.isVisible();
+                                               waiting.status = window.StaticText1().Text();
+                                               waiting.progressVisible =
+                                                   window.ProgressBar1().isVisible();
+                                               waiting.requestUnderWay = window.hp().Busy();
+                                               waiting.openedBeforeCancel = OpenedAddresses::List();
+                                               window.PushButton1().click();
+                                           },
+                                           "no offer was made");
+    }
+
+    pressCheckForUpdates();
+
+    QCOMPARE(OpenedAddresses::List(), opened);
+    QCOMPARE(MessageDialogs::Shown().size(), 1);
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+    QCOMPARE(server.requests().size(), 1);
+    QVERIFY(!hasUpdateWindow());
+    if (staysOpen) {
+        QVERIFY(waiting.open);
+        QCOMPARE(waiting.status, QStringLiteral("Checking for updates..."));
+        QVERIFY(!waiting.progressVisible);
+        QVERIFY(!waiting.requestUnderWay);
+        QCOMPARE(waiting.openedBeforeCancel, opened);
+    }
+}
+
+void UpdateTest::messageDialogShowsCharacters_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<MessageDialogs::Pressed>("pressed");
+    QTest::newRow("Return answers OK") << "Return" << MessageDialogs::Pressed::Action;
+    QTest::newRow("Escape answers Cancel") << "Escape" << MessageDialogs::Pressed::Cancel;
+    QTest::newRow("Go to Website") << "Go to Website" << MessageDialogs::Pressed::AlternateAction;
+}
+
+void UpdateTest::messageDialogShowsCharacters() {
+    // The dialog itself, as a person sees it, with markup in every text it shows.
+    QFETCH(QString, press);
+    QFETCH(MessageDialogs::Pressed, pressed);
+    Modal::SetScripted(false);
+
+    MessageDialog dialog;
+    dialog.Title = "New <i>version</i>";
+    dialog.Message = "Version <b>1.3.0</b> is now available.";
+    dialog.Explanation = "<b>Bold</b> &amp; <a href=\"x\">more</a>\nSecond line";
+    dialog.CancelButton.Visible = true;
+    dialog.AlternateActionButton.Caption = "Go to Website";
+    dialog.AlternateActionButton.Visible = true;
+    dialog.Icon = MessageDialog::kGraphicQuestion;
+
+    struct Seen {
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QStringList plainTexts;
+        QStringList otherTexts;
+        QStringList buttons;
+        QString defaultButton;
+        QString escapeButton;
+    } seen;
+    WhenReady person(
+        [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+        [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            seen.title = box->windowTitle();
+            seen.icon = box->icon();
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text().isEmpty()) {
+                    continue;
+                }
+                (label->textFormat() == Qt::PlainText ? seen.plainTexts : seen.otherTexts)
+                    << label->text();
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                seen.buttons << button->text();
+            }
+            seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            seen.escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+            if (press == "Return") {
+                QTest::keyClick(box, Qt::Key_Return);
+            } else if (press == "Escape") {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                for (QAbstractButton* button : box->buttons()) {
+                    if (button->text() == press) {
+                        button->click();
+                    }
+                }
+            }
+        },
+        "the message dialog did not open");
+    const MessageDialogButton* answer = dialog.ShowModal();
+
+    QCOMPARE(seen.title, dialog.Title);
+    QCOMPARE(seen.icon, QMessageBox::Question);
+    seen.plainTexts.sort();
+    QStringList texts{dialog.Message, dialog.Explanation};
+    texts.sort();
+    QCOMPARE(seen.plainTexts, texts);
+    QVERIFY(seen.otherTexts.isEmpty());
+    seen.buttons.sort();
+    QCOMPARE(seen.buttons, QStringList({"Cancel", "Go to Website", "OK"}));
+    QCOMPARE(seen.defaultButton, QStringLiteral("OK"));
+    QCOMPARE(seen.escapeButton, QStringLiteral("Cancel"));
+    const MessageDialogButton* expected =
+        pressed == MessageDialogs::Pressed::Action            ? &dialog.ActionButton
+        : pressed == MessageDialogs::Pressed::AlternateAction ? &dialog.AlternateActionButton
+                                                              : &dialog.CancelButton;
+    QCOMPARE(answer, expected);
+}
+
+QTEST_MAIN(UpdateTest)
+#include "tst_update.moc"

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/controls.h"
+#include "platform/formcontrols.h"
+#include "platform/http.h"
+#include "platform/window.h"
+
+#include <QPointer>
+
+// The update window: fetches the version file, compares the version it names with the running
+// one, and reports that this version is current or offers the other one.
+class updateWindow : public Window {
+    Q_OBJECT
+public:
+    // The window's HTTP client, an undrawn control.
+    class hp : public HTTPSocket {
+    public:
+        explicit hp(QObject* parent);
+
+        void SetWindow(::Window* window) { ownerWindow = window; }
+        [[nodiscard]] ::Window* Window() const { return ownerWindow; }
+        [[nodiscard]] int Index() const { return index_; }
+        void SetIndex(int index) { index_ = index; }
+
+    private:
+        QPointer<::Window> ownerWindow;
+        int index_ = -1;
+    };
+
+    updateWindow();
+
+    void Layout() override;
+    void CreateControls() override;
+    void CreateControls0();
+
+    Label& StaticText1() const { return Control<Label>("StaticText1"); }
+    ProgressBar& ProgressBar1() const { return Control<ProgressBar>("ProgressBar1"); }
+    class hp& hp() const;
+    PushButton& PushButton1() const { return Control<PushButton>("PushButton1"); }
+
+    void hp_PageReceived(class hp& sender, const QString& url, int httpStatus,
+                         const HTTPHeaders& headers, const QString& content);
+    void hp_Error(class hp& sender, int code);
+    void PushButton1_Action(PushButton& button);
+    void Event_Open() override;
+
+    [[nodiscard]] QString startTag(const QString& name) const;
+    [[nodiscard]] QString endTag(const QString& name) const;
+    void askUpgrade(const QString& newVersion, const QString& versionDescription,
+                    const QString& downloadURL, bool isFree);
+    [[nodiscard]] QString returnValue(const QString& content, const QString& name) const;
+};
+
+// The update window: the open one, or a new one made from its design, which starts the check.
+class updateWindow& updateWindow();
+
+namespace UpdateCheck {
+// Where the version file is requested: the maker's address fixed at build time, unless a test
+// pointed the check at a server of its own. An empty address restores the maker's.
+[[nodiscard]] QString VersionFileAddress();
+void SetVersionFileAddress(const QString& address);
+}  // namespace UpdateCheck
