@@ -17,8 +17,6 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPaintEvent>
-#include <QPushButton>
 #include <QtTest>
 
 #include <functional>
@@ -532,7 +530,6 @@ void UpdateTest::offerMessage() {
     QCOMPARE(offer.message, message);
     QVERIFY(!offer.message.contains('\n'));
     QCOMPARE(offer.explanation, QStringLiteral("Reads faster & louder."));
-    QCOMPARE(offer.icon, MessageDialog::kGraphicQuestion);
     QCOMPARE(offer.icon, 3);
     QCOMPARE(offer.actionButton.Caption, QStringLiteral("OK"));
     QVERIFY(offer.actionButton.Visible);

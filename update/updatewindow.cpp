@@ -42,8 +42,8 @@ WindowDesignControls designAfterSocket() {
     };
 }
 
-// The number a text begins with, read the way a text-to-number conversion reads it: leading
-// blanks are skipped, and a text that begins with no number is 0.
+// The number a version field begins with, as a conversion from text to number reads it: "01"
+// is 1, "0b3" is 0, and a field that begins with no number (or is missing) is 0.
 double numberAtStart(const QString& text) {
     static const QRegularExpression number(
         QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
@@ -102,6 +102,8 @@ void updateWindow::Event_Open() {
 
 void updateWindow::hp_PageReceived(class hp&, const QString&, int, const HTTPHeaders&,
                                    const QString& content) {
+    // Only the content counts: whatever page the server answers with, an error page too, is
+    // read as the version file.
     if (content.isEmpty()) {
         Close();
         return;
