@@ -4,8 +4,10 @@
 #include "help/freestoryurl.h"
 #include "help/help.h"
 #include "help/helpprintout.h"
+#include "library/managestories.h"
 #include "libraryfolder.h"
 #include "player/gui.h"
+#include "update/selftest.h"
 
 App::App() = default;
 
@@ -15,6 +17,17 @@ void App::Event_Open() {
         folder.CreateAsFolder();
     }
     GUI().Show();
+}
+
+bool App::ManageStoriesOpen_Action() {
+    ManageStories().Show();
+    return false;
+}
+
+// Only shows the version window: the check itself starts from that window's button.
+bool App::CheckForUpdateCheckNow_Action() {
+    selfTest().Show();
+    return false;
 }
 
 bool App::HelpShow_Action() {

@@ -11,6 +11,8 @@ public:
 
     // The application's menu commands. The ones that show a window return false: nothing comes
     // after the application's handler, so the command need not be consumed.
+    bool ManageStoriesOpen_Action();
+    bool CheckForUpdateCheckNow_Action();
     bool HelpShow_Action();
     bool FreeStoriesOpen_Action();
     bool FABUHelpAbout_Action();

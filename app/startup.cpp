@@ -24,6 +24,8 @@ using MenuHandler = bool (App::*)();
 const std::vector<std::pair<const char*, MenuHandler>>& menuHandlerTable()
 {
     static const std::vector<std::pair<const char*, MenuHandler>> table = {
+        {"ManageStoriesOpen", &App::ManageStoriesOpen_Action},
+        {"CheckForUpdateCheckNow", &App::CheckForUpdateCheckNow_Action},
         {"HelpShow", &App::HelpShow_Action},
         {"FreeStoriesOpen", &App::FreeStoriesOpen_Action},
         {"FABUHelpAbout", &App::FABUHelpAbout_Action},

@@ -8,10 +8,14 @@
 #include "help/aboutbox.h"
 #include "help/freestoryurl.h"
 #include "help/help.h"
+#include "library/managestories.h"
 #include "player/gui.h"
+#include "update/selftest.h"
+#include "update/updatewindow.h"
 
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/formcontrols.h"
 #include "platform/printing.h"
 
 #include <QMenu>
@@ -37,13 +41,22 @@ std::function<Window*()> finder() {
 
 const QHash<QString, ShownWindow>& shownWindows() {
     static const QHash<QString, ShownWindow> windows = {
+        {"ManageStoriesOpen",
+         {finder<class ManageStories>(),
+          [] { ManageStories().EditField1().SetText("a story being written"); },
+          [] {
+              return ManageStories().EditField1().Text() == QLatin1String("a story being written");
+          }}},
+        // The version label is set as the window opens: a second Open would set it again.
+        {"CheckForUpdateCheckNow",
+         {finder<class selfTest>(), [] { selfTest().StaticText2().SetText("changed"); },
+          [] { return selfTest().StaticText2().Text() == QLatin1String("changed"); }}},
         {"HelpShow",
          {finder<class Help>(), [] { Help().TextArea1().SetText("typed by the user"); },
           [] { return Help().TextArea1().Text() == QLatin1String("typed by the user"); }}},
         {"FreeStoriesOpen",
          {finder<class FreeStoryURL>(), [] { FreeStoryURL().StaticText1().SetText("changed"); },
           [] { return FreeStoryURL().StaticText1().Text() == QLatin1String("changed"); }}},
-        // The version label is set as the window opens: a second Open would set it again.
         {"FABUHelpAbout",
          {finder<class AboutBox>(), [] { AboutBox().StaticText4().SetText("changed"); },
           [] { return AboutBox().StaticText4().Text() == QLatin1String("changed"); }}},
@@ -80,6 +93,7 @@ private slots:
     void everyCommandHasItsHandler();
     void commandShowsOneWindow_data();
     void commandShowsOneWindow();
+    void reopenedEditorIsEmptyWithRememberedFolder();
     void helpWindowBringsItsOwnMenuBar();
     void printHelpRunsTheFrontHandlerOnce();
     void printHelpFromAnotherWindowPrints();
@@ -91,11 +105,14 @@ void MenuCommandsTest::init() {
 
 void MenuCommandsTest::everyCommandHasItsHandler() {
     RunningApp app;
-    for (const char* name : {"HelpShow", "FreeStoriesOpen", "FABUHelpAbout", "FilePrintHelp"}) {
+    for (const char* name : {"ManageStoriesOpen", "CheckForUpdateCheckNow", "HelpShow",
+                             "FreeStoriesOpen", "FABUHelpAbout", "FilePrintHelp"}) {
         QVERIFY2(App().HasMenuHandler(name), name);
         QVERIFY2(MenuBar1().Find(name), name);
     }
     // The show commands do not consume the command; nothing follows them either way.
+    QCOMPARE(App().ManageStoriesOpen_Action(), false);
+    QCOMPARE(App().CheckForUpdateCheckNow_Action(), false);
     QCOMPARE(App().HelpShow_Action(), false);
     QCOMPARE(App().FreeStoriesOpen_Action(), false);
     QCOMPARE(App().FABUHelpAbout_Action(), false);
@@ -103,7 +120,8 @@ void MenuCommandsTest::everyCommandHasItsHandler() {
 
 void MenuCommandsTest::commandShowsOneWindow_data() {
     QTest::addColumn<QString>("item");
-    for (const char* item : {"HelpShow", "FreeStoriesOpen", "FABUHelpAbout"}) {
+    for (const char* item : {"ManageStoriesOpen", "CheckForUpdateCheckNow", "HelpShow",
+                             "FreeStoriesOpen", "FABUHelpAbout"}) {
         QTest::newRow(qPrintable(item)) << item;
     }
 }
@@ -140,6 +158,8 @@ void MenuCommandsTest::commandShowsOneWindow() {
     QCOMPARE(openWindowsLike(window), 1);
     QVERIFY(shown.changed());
     QVERIFY(MessageBoxes::Shown().isEmpty());
+    // Showing the version window starts no check: that is its button's work.
+    QVERIFY(!Window::Find<class updateWindow>());
 
     // Once closed, the command brings up a fresh window from the design.
     window->Close();
@@ -148,6 +168,18 @@ void MenuCommandsTest::commandShowsOneWindow() {
     QVERIFY(chooseMenuItem(item));
     QVERIFY(shown.find());
     QVERIFY(!shown.changed());
+}
+
+void MenuCommandsTest::reopenedEditorIsEmptyWithRememberedFolder() {
+    RunningApp app;
+    QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+    ManageStories().EditField1().SetText("unsaved words");
+    ManageStories().RadioButton1().SetValue(true);
+    ManageStories().Close();
+    GUI().Show();
+    QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+    QCOMPARE(ManageStories().EditField1().Text(), QString());
+    QVERIFY(ManageStories().RadioButton1().Value());
 }
 
 void MenuCommandsTest::helpWindowBringsItsOwnMenuBar() {
