@@ -236,8 +236,6 @@ void HelpTest::printout_data() {
     QTest::newRow("empty text: one page with only its footer") << QString() << 1 << 0;
     QTest::newRow("one page") << numberedLines(20) << 1 << 20;
     QTest::newRow("three pages of lines") << numberedLines(150) << 3 << 150;
-    QTest::newRow("line end after the last line adds no page")
-        << numberedLines(20) + '\r' << 1 << 20;
     QTest::newRow("wrapped paragraphs across page breaks")
         << numberedParagraphs(16, 90) << 0 << 16 * 90;
 }
@@ -330,6 +328,19 @@ void HelpTest::pageGeometry() {
     });
     QVERIFY(stamp != found.end());
     QCOMPARE(qRound(stamp->box.left()), int(margin + 100));
+
+    // Text that fills its pages exactly begins no further page, with or without a line end
+    // after its last line.
+    const int perPage = linesPerPage[1];
+    for (const QString& exact : {numberedLines(2 * perPage), numberedLines(2 * perPage) + '\r'}) {
+        const QString full = output_.filePath(QStringLiteral("full.pdf"));
+        Help().TextArea1().SetText(exact);
+        PrintDialogs::SetNextOutputFile(full);
+        QVERIFY(chooseMenuItem("FilePrintHelp"));
+        QCOMPARE(pageCount(full), 2);
+        QCOMPARE(tokenNumbers(pageTexts(full)), oneTo(2 * perPage));
+        GUI().Show();
+    }
 }
 
 void HelpTest::printsEditedTextThenForgetsIt() {
