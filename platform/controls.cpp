@@ -24,6 +24,9 @@ QFont DesignFont(const QFont& base, const QString& family, int size, bool bold)
     return font;
 }
 
+// Handlers are called through a copy: a handler may close its window, which drops the handlers
+// of every control while this one is still running.
+
 // ---- Label
 
 Label::Label(QWidget* parent) : QLabel(parent)
@@ -140,7 +143,8 @@ void Canvas::mousePressEvent(QMouseEvent* event)
         return;
     }
     const QPoint at = event->position().toPoint();
-    claimed_ = MouseDown && MouseDown(at.x(), at.y());
+    const auto mouseDown = MouseDown;
+    claimed_ = mouseDown && mouseDown(at.x(), at.y());
     event->accept();
 }
 
@@ -152,7 +156,8 @@ void Canvas::mouseReleaseEvent(QMouseEvent* event)
     claimed_ = false;
     const QPoint at = event->position().toPoint();
     if (MouseUp) {
-        MouseUp(at.x(), at.y());
+        const auto mouseUp = MouseUp;
+        mouseUp(at.x(), at.y());
     }
 }
 
@@ -190,7 +195,8 @@ PushButton::PushButton(QWidget* parent) : QPushButton(parent)
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] {
         if (Action) {
-            Action();
+            const auto action = Action;
+            action();
         }
     });
 }
@@ -372,7 +378,8 @@ void ListBox::mousePressEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     const QModelIndex index = indexAt(at);
     if (index.isValid() && event->button() == Qt::LeftButton && CellClick) {
-        if (CellClick(index.row(), 0, at.x(), at.y())) {
+        const auto cellClick = CellClick;
+        if (cellClick(index.row(), 0, at.x(), at.y())) {
             event->accept();
             return;
         }
@@ -394,8 +401,22 @@ QString TextArea::Text() const
 {
     // The raw text keeps non-breaking spaces; only the paragraph separators become line ends.
     QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, lineEnd_);
-    return text;
+    if (lineEnd_.size() == 1) {
+        text.replace(QChar::ParagraphSeparator, lineEnd_.front());
+        return text;
+    }
+    // Built in one pass: replacing one character by two in place is slow on a large book.
+    QString joined;
+    joined.reserve(text.size() + text.count(QChar::ParagraphSeparator) * (lineEnd_.size() - 1));
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(QChar::ParagraphSeparator); at >= 0;
+         at = text.indexOf(QChar::ParagraphSeparator, from)) {
+        joined.append(QStringView(text).sliced(from, at - from));
+        joined.append(lineEnd_);
+        from = at + 1;
+    }
+    joined.append(QStringView(text).sliced(from));
+    return joined;
 }
 
 void TextArea::SetText(const QString& text)
@@ -407,14 +428,8 @@ void TextArea::SetText(const QString& text)
     } else {
         lineEnd_ = QStringLiteral("\n");
     }
-    if (lineEnd_ == QLatin1String("\n")) {
-        setPlainText(text);
-        return;
-    }
-    QString lines = text;
-    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    setPlainText(lines);
+    // The document itself takes "\r\n", "\r" and "\n" each as one paragraph break.
+    setPlainText(text);
 }
 
 QColor TextArea::BackColor() const
@@ -482,7 +497,8 @@ void TextArea::focusInEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusInEvent(event);
     if (GotFocus) {
-        GotFocus();
+        const auto gotFocus = GotFocus;
+        gotFocus();
     }
 }
 
@@ -490,6 +506,7 @@ void TextArea::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
     if (LostFocus) {
-        LostFocus();
+        const auto lostFocus = LostFocus;
+        lostFocus();
     }
 }
