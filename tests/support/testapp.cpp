@@ -4,17 +4,31 @@
 #include "app/startup.h"
 
 #include "platform/dialogs.h"
+#include "platform/messagedialog.h"
+#include "platform/opendialog.h"
+#include "platform/printing.h"
 #include "platform/speechtesting.h"
 #include "platform/window.h"
 
 #include <QtGlobal>
 
+namespace {
+// What one test scripted or recorded must not reach the next.
+void clearScriptedAnswers()
+{
+    MessageBoxes::ClearShown();
+    MessageDialogs::ClearShown();
+    OpenDialogs::Clear();
+    PrintDialogs::Clear();
+    OpenedAddresses::Clear();
+    Beeps::Clear();
+}
+}  // namespace
+
 RunningApp::RunningApp(Speech speech, const std::function<void(const TestHome&)>& prepare)
 {
     Modal::SetScripted(true);
-    MessageBoxes::ClearShown();
-    OpenedAddresses::Clear();
-    Beeps::Clear();
+    clearScriptedAnswers();
     if (speech == Speech::Recorded) {
         SpeechTesting::UseRecorder();
     } else {
@@ -32,8 +46,7 @@ RunningApp::RunningApp(Speech speech, const std::function<void(const TestHome&)>
 RunningApp::~RunningApp()
 {
     ReleaseShared();
-    MessageBoxes::ClearShown();
-    OpenedAddresses::Clear();
+    clearScriptedAnswers();
 }
 
 bool chooseMenuItem(const QString& itemName)
