@@ -89,7 +89,6 @@ private:
 class SaveFileTest : public QObject {
     Q_OBJECT
 private slots:
-    void init();
     void windowDesign();
     void controls_data();
     void controls();
@@ -108,10 +107,6 @@ private slots:
     void failedWriteKeepsEarlierStory_data();
     void failedWriteKeepsEarlierStory();
 };
-
-void SaveFileTest::init() {
-    OpenDialogs::Clear();
-}
 
 void SaveFileTest::windowDesign() {
     RunningApp app;

@@ -36,7 +36,6 @@ void loadFile(const TestHome& home, const QByteArray& bytes) {
 class StoryEditorTest : public QObject {
     Q_OBJECT
 private slots:
-    void init();
     void windowDesign();
     void controls_data();
     void controls();
@@ -55,10 +54,6 @@ private slots:
     void tabMovesFocusOn();
     void selectionHiddenWithoutFocus();
 };
-
-void StoryEditorTest::init() {
-    OpenDialogs::Clear();
-}
 
 void StoryEditorTest::windowDesign() {
     RunningApp app;
@@ -165,7 +160,11 @@ void StoryEditorTest::controls() {
 void StoryEditorTest::firstOpenIsEmptyWithMyDocuments() {
     RunningApp app;
     QCOMPARE(Module1::DefaultFolder, 0);
-    class ManageStories& editor = ManageStories();
+    QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+    class ManageStories* opened = Window::Find<class ManageStories>();
+    QVERIFY(opened);
+    QCOMPARE(Window::FrontWindow(), opened);
+    class ManageStories& editor = *opened;
     QCOMPARE(editor.EditField1().Text(), QString());
     QVERIFY(editor.RadioButton2().Value());
     QVERIFY(!editor.RadioButton1().Value());
@@ -202,6 +201,8 @@ void StoryEditorTest::loadFolderChoiceLastsAcrossClose() {
     ManageStories().Close();
     QCOMPARE(Module1::DefaultFolder, remembered);
 
+    // Opened again from the menu, as a person would.
+    QVERIFY(chooseMenuItem("ManageStoriesOpen"));
     class ManageStories& reopened = ManageStories();
     QVERIFY(&reopened != first.data());
     QVERIFY(reopened.isVisible());
