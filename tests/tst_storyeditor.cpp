@@ -10,8 +10,11 @@
 #include "platform/dialogs.h"
 #include "platform/opendialog.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QPointer>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -47,6 +50,7 @@ private slots:
     void cancelOrMissingItemChangesNothing_data();
     void cancelOrMissingItemChangesNothing();
     void unreadableItemIsReported();
+    void systemDialogOffersTextFilesFromTheStartingFolder();
     void clearAllTextKeepsBook();
     void saveFilePlacesAndEmptiesSaveWindow();
     void pressReleasedOutsideStillActs_data();
@@ -282,6 +286,40 @@ void StoryEditorTest::unreadableItemIsReported() {
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList{"The file could not be read."});
     QCOMPARE(editorText(), QStringLiteral("kept"));
     QCOMPARE(Module1::Book, QString());
+}
+
+void StoryEditorTest::systemDialogOffersTextFilesFromTheStartingFolder() {
+    // The dialog a person meets, answered by choosing the file in it.
+    RunningApp app;
+    const QString chosen = app.home().writeFile("Documents/VizovUrez Bookshelf/Moon.txt", "Moon");
+    QTest::mouseClick(&ManageStories().RadioButton1(), Qt::LeftButton);
+    QString shownFolder;
+    QStringList shownFilters;
+    QString shownTitle;
+    bool attached = true;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        answer.stop();
+        shownFolder = dialog->directory().absolutePath();
+        shownFilters = dialog->nameFilters();
+        shownTitle = dialog->windowTitle();
+        attached = dialog->parentWidget() != nullptr;
+        dialog->selectFile(chosen);
+        static_cast<QDialog*>(dialog)->accept();  // as its Open button does
+    });
+    answer.start(10);
+    Modal::SetScripted(false);
+    click(ManageStories().LoadFile());
+    Modal::SetScripted(true);
+    QCOMPARE(shownTitle, QStringLiteral("Select a Text file"));
+    QCOMPARE(shownFolder, app.home().library());
+    QCOMPARE(shownFilters, QStringList{"text (*.txt)"});
+    QVERIFY(!attached);
+    QCOMPARE(editorText(), QStringLiteral("Moon"));
 }
 
 void StoryEditorTest::clearAllTextKeepsBook() {
