@@ -14,34 +14,13 @@ using namespace Module1;
 namespace {
 
 WindowDesignControls design() {
-    const ControlDesign buttonFace{
-        .kind = ControlKind::RoundRectangle, .fill = kWhite, .border = kBlack, .corner = {16, 16}};
-    const ControlDesign caption{.kind = ControlKind::Label,
-                                .font = "System",
-                                .size = 20,
-                                .bold = true,
-                                .align = Align::Centre,
-                                .textColor = kBlack};
-    const ControlDesign pressArea{.kind = ControlKind::Canvas, .focus = Focus::Never};
+    const ControlDesign caption = ButtonCaption(20);
     const ControlDesign choice{.kind = ControlKind::RadioButton,
                                .parent = "GroupBox1",
                                .font = "Arial",
                                .size = 16,
                                .bold = true};
 
-    // Screen readers announce an undrawn press area by its caption.
-    auto named = [](ControlDesign d, const char* namedBy) {
-        d.namedBy = namedBy;
-        return d;
-    };
-    auto with = [](ControlDesign d, const char* name, QRect box, const char* parent = "",
-                   const QString& text = {}) {
-        d.name = name;
-        d.box = box;
-        d.parent = parent;
-        d.text = text;
-        return d;
-    };
     auto on = [](ControlDesign d, bool value) {
         d.value = value;
         return d;
@@ -63,9 +42,9 @@ WindowDesignControls design() {
          .font = "Arial",
          .size = 16,
          .bold = true},
-        on(with(choice, "RadioButton1", {464, 165, 186, 20}, "GroupBox1", "VizovUrez Bookshelf"),
+        on(Placed(choice, "RadioButton1", {464, 165, 186, 20}, "GroupBox1", "VizovUrez Bookshelf"),
            false),
-        on(with(choice, "RadioButton2", {464, 197, 186, 20}, "GroupBox1", "My Documents"), true),
+        on(Placed(choice, "RadioButton2", {464, 197, 186, 20}, "GroupBox1", "My Documents"), true),
         {.kind = ControlKind::Label,
          .name = "StaticText1",
          .box = {22, 20, 413, 20},
@@ -86,15 +65,15 @@ WindowDesignControls design() {
          .align = Align::Centre,
          .multiline = true,
          .textColor = kBlack},
-        with(buttonFace, "RR1", {492, 50, 125, 50}),
-        with(caption, "Label1", {493, 48, 125, 50}, "RR1", "Load File"),
-        named(with(pressArea, "LoadFile", {492, 50, 125, 50}, "RR1"), "Label1"),
-        with(buttonFace, "RR2", {492, 245, 125, 50}),
-        with(caption, "Label2", {492, 245, 125, 50}, "RR2", "Save File"),
-        named(with(pressArea, "SaveFileAs", {492, 245, 125, 50}, "Label2"), "Label2"),
-        with(buttonFace, "RR3", {482, 322, 150, 50}),
-        with(caption, "Label3", {482, 322, 150, 50}, "RR3", "Clear All Text"),
-        named(with(pressArea, "ClearText", {482, 322, 150, 50}, "Label3"), "Label3"),
+        Placed(kButtonFace, "RR1", {492, 50, 125, 50}),
+        Placed(caption, "Label1", {493, 48, 125, 50}, "RR1", "Load File"),
+        NamedBy(Placed(kPressArea, "LoadFile", {492, 50, 125, 50}, "RR1"), "Label1"),
+        Placed(kButtonFace, "RR2", {492, 245, 125, 50}),
+        Placed(caption, "Label2", {492, 245, 125, 50}, "RR2", "Save File"),
+        NamedBy(Placed(kPressArea, "SaveFileAs", {492, 245, 125, 50}, "Label2"), "Label2"),
+        Placed(kButtonFace, "RR3", {482, 322, 150, 50}),
+        Placed(caption, "Label3", {482, 322, 150, 50}, "RR3", "Clear All Text"),
+        NamedBy(Placed(kPressArea, "ClearText", {482, 322, 150, 50}, "Label3"), "Label3"),
     };
 }
 

@@ -14,29 +14,8 @@ namespace {
 constexpr qsizetype kLongestFileName = 255;
 
 WindowDesignControls design() {
-    const ControlDesign buttonFace{
-        .kind = ControlKind::RoundRectangle, .fill = kWhite, .border = kBlack, .corner = {16, 16}};
-    const ControlDesign caption{.kind = ControlKind::Label,
-                                .font = "System",
-                                .size = 18,
-                                .bold = true,
-                                .align = Align::Centre,
-                                .textColor = kBlack};
-    const ControlDesign pressArea{.kind = ControlKind::Canvas, .focus = Focus::Never};
+    const ControlDesign caption = ButtonCaption(18);
 
-    // Screen readers announce an undrawn press area by its caption.
-    auto named = [](ControlDesign d, const char* namedBy) {
-        d.namedBy = namedBy;
-        return d;
-    };
-    auto with = [](ControlDesign d, const char* name, QRect box, const char* parent = "",
-                   const QString& text = {}) {
-        d.name = name;
-        d.box = box;
-        d.parent = parent;
-        d.text = text;
-        return d;
-    };
 
     return {
         {.kind = ControlKind::TextField,
@@ -57,12 +36,12 @@ WindowDesignControls design() {
          .align = Align::Centre,
          .multiline = true,
          .textColor = kBlack},
-        with(buttonFace, "RR1", {47, 142, 150, 30}),
-        with(caption, "Label1", {48, 144, 150, 25}, "RR1", "Save Story"),
-        named(with(pressArea, "SaveStoryFile", {47, 141, 150, 30}), "Label1"),
-        with(buttonFace, "RR2", {301, 142, 150, 30}),
-        with(caption, "Label2", {301, 144, 150, 25}, "RR2", "Cancel"),
-        named(with(pressArea, "Cancel", {301, 142, 150, 30}, "RR2"), "Label2"),
+        Placed(kButtonFace, "RR1", {47, 142, 150, 30}),
+        Placed(caption, "Label1", {48, 144, 150, 25}, "RR1", "Save Story"),
+        NamedBy(Placed(kPressArea, "SaveStoryFile", {47, 141, 150, 30}), "Label1"),
+        Placed(kButtonFace, "RR2", {301, 142, 150, 30}),
+        Placed(caption, "Label2", {301, 144, 150, 25}, "RR2", "Cancel"),
+        NamedBy(Placed(kPressArea, "Cancel", {301, 142, 150, 30}, "RR2"), "Label2"),
     };
 }
 

@@ -60,3 +60,36 @@ using WindowDesignControls = std::vector<ControlDesign>;
 
 inline const QColor kWhite{255, 255, 255};
 inline const QColor kBlack{0, 0, 0};
+
+// A copy of a base design under its own name and box, with its parent control and text.
+inline ControlDesign Placed(ControlDesign base, const char* name, QRect box,
+                            const char* parent = "", const QString& text = {})
+{
+    base.name = name;
+    base.box = box;
+    base.parent = parent;
+    base.text = text;
+    return base;
+}
+
+// The design with its accessible name taken from a label's text.
+inline ControlDesign NamedBy(ControlDesign design, const char* label)
+{
+    design.namedBy = label;
+    return design;
+}
+
+// A drawn button is three controls: a white rounded face with a black border, a bold centred
+// caption on it, and an undrawn press area on top that never takes the focus.
+inline const ControlDesign kButtonFace{
+    .kind = ControlKind::RoundRectangle, .fill = kWhite, .border = kBlack, .corner = {16, 16}};
+inline ControlDesign ButtonCaption(int size)
+{
+    return {.kind = ControlKind::Label,
+            .font = "System",
+            .size = size,
+            .bold = true,
+            .align = Align::Centre,
+            .textColor = kBlack};
+}
+inline const ControlDesign kPressArea{.kind = ControlKind::Canvas, .focus = Focus::Never};

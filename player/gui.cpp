@@ -49,22 +49,10 @@ WindowDesignControls design()
     const ControlDesign rowTitle{
         .kind = ControlKind::Label, .font = "Arial", .size = 30, .align = Align::Left,
         .textColor = kBlack};
-    const ControlDesign buttonFace{.kind = ControlKind::RoundRectangle, .fill = kWhite,
-                                   .border = kBlack, .corner = {16, 16}};
-    const ControlDesign caption{.kind = ControlKind::Label, .font = "System", .size = 20,
-                                .bold = true, .align = Align::Centre, .textColor = kBlack};
-    const ControlDesign pressArea{.kind = ControlKind::Canvas, .focus = Focus::Never};
+    const ControlDesign caption = ButtonCaption(20);
     const ControlDesign story{.kind = ControlKind::TextArea, .font = "Arial", .size = 12,
                               .multiline = true, .textColor = kBlack, .fill = kWhite};
 
-    auto with = [](ControlDesign d, const char* name, QRect box, const char* parent = "",
-                   const QString& text = {}) {
-        d.name = name;
-        d.box = box;
-        d.parent = parent;
-        d.text = text;
-        return d;
-    };
 
     ControlDesign heading{.kind = ControlKind::Label, .name = "StaticText1",
                           .box = {241, 14, 456, 32}, .text = "Story List", .font = "Arial",
@@ -73,34 +61,30 @@ WindowDesignControls design()
                        .box = {243, 123, 454, 275}, .font = "Arial", .size = 30};
     ControlDesign rows{.kind = ControlKind::Canvas, .name = "Canvas1", .box = {243, 52, 454, 69},
                        .text = "Built-in stories", .focus = Focus::Tab};
-    auto named = [](ControlDesign d, const char* namedBy) {
-        d.namedBy = namedBy;
-        return d;
-    };
     ControlDesign support{.kind = ControlKind::PushButton, .name = "Kagi",
                           .box = {61, 378, 120, 22}, .text = "Support Orvane", .font = "Arial",
                           .size = 12, .bold = true};
 
     return {
-        named(with(rowFrame, "Rectangle1", {243, 52, 454, 34}), "StaticText3"),
-        with(rowTitle, "StaticText3", {249, 52, 448, 33}, "Rectangle1", firstLine(CarStoryText())),
-        named(with(rowFrame, "Rectangle2", {243, 87, 454, 34}), "StaticText4"),
-        with(rowTitle, "StaticText4", {249, 87, 448, 33}, "Rectangle2", "Christmas Story"),
-        with(story, "CarStory", {8, 433, 454, 62}, "", CarStoryText()),
-        with(story, "ChristmasStory", {8, 515, 454, 62}, "", ChristmasStoryText()),
+        NamedBy(Placed(rowFrame, "Rectangle1", {243, 52, 454, 34}), "StaticText3"),
+        Placed(rowTitle, "StaticText3", {249, 52, 448, 33}, "Rectangle1", firstLine(CarStoryText())),
+        NamedBy(Placed(rowFrame, "Rectangle2", {243, 87, 454, 34}), "StaticText4"),
+        Placed(rowTitle, "StaticText4", {249, 87, 448, 33}, "Rectangle2", "Christmas Story"),
+        Placed(story, "CarStory", {8, 433, 454, 62}, "", CarStoryText()),
+        Placed(story, "ChristmasStory", {8, 515, 454, 62}, "", ChristmasStoryText()),
         list,
         heading,
         rows,
         support,
-        with(buttonFace, "RR2", {62, 133, 125, 50}),
-        with(caption, "PauseContinue", {63, 133, 125, 50}, "RR2", "Pause"),
-        with(buttonFace, "RR3", {47, 279, 150, 50}),
-        with(caption, "DeleteStory", {52, 279, 143, 50}, "RR3", "Delete Story"),
-        named(with(pressArea, "Canvas4", {47, 279, 150, 50}, "RR3"), "DeleteStory"),
-        with(buttonFace, "RR1", {62, 62, 125, 50}),
-        with(caption, "Stop", {75, 63, 100, 50}, "RR1", "Stop"),
-        named(with(pressArea, "Canvas3", {61, 133, 125, 50}), "PauseContinue"),
-        named(with(pressArea, "Canvas2", {61, 62, 125, 50}), "Stop"),
+        Placed(kButtonFace, "RR2", {62, 133, 125, 50}),
+        Placed(caption, "PauseContinue", {63, 133, 125, 50}, "RR2", "Pause"),
+        Placed(kButtonFace, "RR3", {47, 279, 150, 50}),
+        Placed(caption, "DeleteStory", {52, 279, 143, 50}, "RR3", "Delete Story"),
+        NamedBy(Placed(kPressArea, "Canvas4", {47, 279, 150, 50}, "RR3"), "DeleteStory"),
+        Placed(kButtonFace, "RR1", {62, 62, 125, 50}),
+        Placed(caption, "Stop", {75, 63, 100, 50}, "RR1", "Stop"),
+        NamedBy(Placed(kPressArea, "Canvas3", {61, 133, 125, 50}), "PauseContinue"),
+        NamedBy(Placed(kPressArea, "Canvas2", {61, 62, 125, 50}), "Stop"),
     };
 }
 
