@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Fabulor and its tests, starts the sound and speech services
-# that the tests listen to, and runs every test.
+# that the tests listen to, and runs every test: once in an ordinary build and once in a build
+# with AddressSanitizer and UndefinedBehaviorSanitizer. Arguments go to ctest.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFABULOR_WERROR=ON >/dev/null
-cmake --build "$top/build" -j"$(nproc)"
-cd "$top/build"
-exec "$top/scripts/speech-services.sh" ctest --output-on-failure -j"$(nproc)" "$@"
+
+jobs=$(nproc)
+run_suite() {
+    local build=$1
+    shift
+    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFABULOR_WERROR=ON "$@" >/dev/null
+    cmake --build "$build" -j"$jobs"
+    (cd "$build" && "$top/scripts/speech-services.sh" ctest --output-on-failure -j"$jobs" \
+        ${FABULOR_CTEST_ARGS:-})
+}
+
+run_suite "$top/build"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$top/tests/sanitizer-suppressions.txt:print_suppressions=0"
+run_suite "$top/build-sanitize" -DFABULOR_SANITIZE=ON
