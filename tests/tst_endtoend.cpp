@@ -1,0 +1,398 @@
+// Fabulor as its users meet it: the built program, started as a process of its own on a screen
+// of its own (Xvfb) in a fresh home folder, worked only from outside with the pointer and the
+// keys, and heard on the sound server's null sink through the real speech-dispatcher.
+//
+// The test functions are one session with one running program, in this order, each taking the
+// program up where the one before left it:
+//   firstStartCreatesLibraryAndGreets   the program starts (initTestCase) and greets
+//   droppedStoryIsListedAfterRebuild    adds the story "Long Tale" to the folder and the list
+//   pauseContinueAndStopActOnTheSound   reads "Long Tale"
+//   editorSavesStoryIntoTheList         adds "A Short Poem" through the story editor
+//   deleteAsksAndRemovesTheStory        removes "A Short Poem" again
+//   quitEndsTheProgram                  ends the program
+// What was heard is kept as endtoend-session.wav and the main window as endtoend-main-window.png
+// in the artifacts folder; a failed step leaves a screenshot of the whole screen beside them.
+
+#include "support/audiorecorder.h"
+#include "support/desktopsession.h"
+#include "support/testhome.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+using Clock = AudioRecorder::Clock;
+using XWindow = DesktopSession::XWindow;
+
+namespace {
+
+// The content areas of the windows' designs; the menu bar lies above them.
+constexpr int kMainContentHeight = 418;
+constexpr int kEditorContentHeight = 453;
+constexpr int kSaveContentHeight = 192;
+
+// Centres of controls in their window's content area, from the windows' design tables.
+constexpr QPoint kStop{61 + 62, 62 + 25};            // Canvas2
+constexpr QPoint kPauseContinue{61 + 62, 133 + 25};  // Canvas3
+constexpr QPoint kDeleteStory{47 + 75, 279 + 25};    // Canvas4
+constexpr QPoint kEditField{20 + 207, 50 + 161};     // ManageStories.EditField1
+constexpr QPoint kSaveFile{492 + 62, 245 + 25};      // ManageStories.SaveFileAs
+constexpr QPoint kStoryName{21 + 227, 80 + 19};      // SaveFile.StoryName
+constexpr QPoint kSaveStory{47 + 75, 141 + 15};      // SaveFile.SaveStoryFile
+
+// A row of ListBox1 (243, 123, 454 wide): its rows follow the 30-point text, about 34 high.
+QPoint TitleRow(int row) {
+    return {243 + 150, 123 + 17 + 34 * row};
+}
+
+// The menu bar MenuBar1 and the place of "Manage Stories" in it.
+constexpr int kMenuTitles = 6;
+constexpr int kManageStoriesMenu = 2;
+
+const QString kLibrary = QStringLiteral("Documents/VizovUrez Bookshelf");
+const QString kLongTitle = QStringLiteral("Long Tale");
+const QString kShortTitle = QStringLiteral("A Short Poem");  // sorts above kLongTitle
+const QString kShortText = QStringLiteral("Twinkle, twinkle, little star.");
+
+QByteArray LongTale() {
+    return QByteArray(
+               "Once upon a time a little red car lived in a garage at the end of a long and "
+               "winding road, and every morning it went out to see the world. ")
+        .repeated(40);
+}
+
+double Milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+QString ArtifactPath(const QString& name) {
+    QDir().mkpath(QStringLiteral(FABULOR_ARTIFACTS_DIR));
+    return QStringLiteral(FABULOR_ARTIFACTS_DIR "/") + name;
+}
+
+}  // namespace
+
+class EndToEndTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+
+    void firstStartCreatesLibraryAndGreets();
+    void droppedStoryIsListedAfterRebuild();
+    void pauseContinueAndStopActOnTheSound();
+    void editorSavesStoryIntoTheList();
+    void deleteAsksAndRemovesTheStory();
+    void quitEndsTheProgram();
+
+private:
+    // A point of a window's content area on the screen.
+    static QPoint At(const XWindow& window, int contentHeight, QPoint content) {
+        return window.box.topLeft() + QPoint(0, window.box.height() - contentHeight) + content;
+    }
+    [[nodiscard]] QPoint OnMain(QPoint content) const {
+        return At(main_, kMainContentHeight, content);
+    }
+
+    std::optional<Clock::time_point> WaitForSound(Clock::time_point after,
+                                                  std::chrono::milliseconds timeout) {
+        (void)QTest::qWaitFor([&] { return recorder_.FirstSoundAfter(after).has_value(); },
+                              static_cast<int>(timeout.count()));
+        return recorder_.FirstSoundAfter(after);
+    }
+    // The start of the first second of silence after `after`.
+    std::optional<Clock::time_point> WaitForSilence(Clock::time_point after,
+                                                    std::chrono::milliseconds timeout) {
+        (void)QTest::qWaitFor([&] { return recorder_.SilenceAfter(after, 1s).has_value(); },
+                              static_cast<int>(timeout.count()));
+        return recorder_.SilenceAfter(after, 1s);
+    }
+    // What was heard from `from` on, a mark for every 100 ms: '#' sound, '.' silence.
+    [[nodiscard]] QString Heard(Clock::time_point from, Clock::duration span) const {
+        QString marks;
+        for (auto at = from; at < from + span; at += 100ms) {
+            marks +=
+                recorder_.SoundSeconds(at, at + 100ms) > 0 ? QLatin1Char('#') : QLatin1Char('.');
+        }
+        return marks;
+    }
+    // Waits until the recording reaches `until`, so that questions about the time before it
+    // have their answer.
+    void WaitForRecording(Clock::time_point until) {
+        (void)QTest::qWaitFor([&] { return recorder_.RecordedUntil() >= until; }, 5000);
+    }
+
+    // Clicks a point of the main window's content and returns the moment just before.
+    Clock::time_point ClickMain(QPoint content) {
+        const auto before = AudioRecorder::Now();
+        if (!desktop_.Click(OnMain(content))) {
+            qWarning("%s", qPrintable(desktop_.ErrorString()));
+        }
+        return before;
+    }
+    // Brings the main window to the top again, as a click on it would with a window manager.
+    void RaiseMain() {
+        desktop_.Raise(main_);
+        QTest::qWait(100);  // the X server restacks asynchronously
+    }
+    // Clicks a title row and waits until the story is heard; the time from the click to it.
+    std::optional<Clock::duration> ClickTitleAndListen(int row) {
+        const auto clicked = ClickMain(TitleRow(row));
+        const auto sound = WaitForSound(clicked, 3s);
+        if (!sound) {
+            return std::nullopt;
+        }
+        return *sound - clicked;
+    }
+
+    TestHome home_;
+    DesktopSession desktop_;
+    AudioRecorder recorder_;
+    SoundFile soundFile_;
+    QProcess program_;
+    XWindow main_;
+    Clock::time_point launched_;
+};
+
+void EndToEndTest::initTestCase() {
+    // The screenshots of failed steps are this run's only.
+    QDir artifacts(QStringLiteral(FABULOR_ARTIFACTS_DIR));
+    for (const QString& old : artifacts.entryList({QStringLiteral("endtoend-*-failed.png")})) {
+        artifacts.remove(old);
+    }
+    QVERIFY2(recorder_.Start(), qPrintable(recorder_.ErrorString()));
+    QVERIFY(soundFile_.Start(ArtifactPath(QStringLiteral("endtoend-session.wav"))));
+    QVERIFY2(desktop_.Start(), qPrintable(desktop_.ErrorString()));
+    QVERIFY(!QFileInfo::exists(home_.library()));
+
+    QProcessEnvironment environment =
+        desktop_.ProgramEnvironment(QProcessEnvironment::systemEnvironment());
+    environment.insert(QStringLiteral("HOME"), home_.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       home_.path() + QStringLiteral("/.config"));
+    program_.setProcessEnvironment(environment);
+    program_.setWorkingDirectory(home_.path());
+    program_.setProcessChannelMode(QProcess::ForwardedChannels);
+    program_.setStandardInputFile(QProcess::nullDevice());
+    launched_ = AudioRecorder::Now();
+    program_.start(QStringLiteral(FABULOR_BINARY), {});
+    QVERIFY2(program_.waitForStarted(5000), qPrintable(program_.errorString()));
+}
+
+void EndToEndTest::cleanup() {
+    if (QTest::currentTestFailed()) {
+        const QImage screen = desktop_.Screenshot();
+        screen.save(ArtifactPath(QStringLiteral("endtoend-%1-failed.png")
+                                     .arg(QLatin1String(QTest::currentTestFunction()))));
+    }
+}
+
+void EndToEndTest::cleanupTestCase() {
+    if (program_.state() != QProcess::NotRunning) {
+        program_.kill();
+        program_.waitForFinished(5000);
+    }
+    soundFile_.Stop();
+    desktop_.Stop();
+}
+
+void EndToEndTest::firstStartCreatesLibraryAndGreets() {
+    const auto window = desktop_.WaitForWindow(QStringLiteral("Fabulor"), 20000);
+    QVERIFY2(window, "no window titled Fabulor appeared");
+    main_ = *window;
+    const auto shown = AudioRecorder::Now();
+    QCOMPARE(main_.box.width(), 717);
+    QVERIFY2(main_.box.height() > kMainContentHeight, "the main window shows no menu bar");
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home_.library()).isDir(), 5000);
+    QVERIFY(QDir(home_.library()).isEmpty());
+
+    // "May I tell you a story?" is a few words: sound, then silence.
+    const auto greeting = WaitForSound(launched_, 15s);
+    QVERIFY2(greeting, "the greeting was not heard");
+    const auto quiet = WaitForSilence(*greeting, 10s);
+    QVERIFY2(quiet, "the greeting did not end");
+    const double spoken = recorder_.SoundSeconds(*greeting, *quiet);
+    QVERIFY2(spoken > 0.5 && spoken < 5, qPrintable(QString::number(spoken)));
+    qInfo(
+        "start-up: main window mapped %.0f ms after launch, greeting heard after %.0f ms "
+        "(%.1f s of speech)",
+        Milliseconds(shown - launched_), Milliseconds(*greeting - launched_), spoken);
+}
+
+void EndToEndTest::droppedStoryIsListedAfterRebuild() {
+    QVERIFY(program_.state() == QProcess::Running);
+    home_.writeFile(kLibrary + QLatin1Char('/') + kLongTitle + QStringLiteral(".txt"), LongTale());
+
+    // The folder is not watched: until a rebuild the list has no row to click.
+    const auto early = ClickMain(TitleRow(0));
+    QTest::qWait(1500);
+    WaitForRecording(early + 1500ms);
+    QVERIFY2(recorder_.SilentBetween(early, early + 1500ms), "a row was read before the rebuild");
+
+    ClickMain(kStop);
+    const auto heard = ClickTitleAndListen(0);
+    QVERIFY2(heard, "the story dropped into the folder was not read after Stop");
+    qInfo("click to sound: %.0f ms", Milliseconds(*heard));
+    ClickMain(kStop);
+}
+
+void EndToEndTest::pauseContinueAndStopActOnTheSound() {
+    QVERIFY(program_.state() == QProcess::Running);
+    const auto clicked = ClickMain(TitleRow(0));
+    const auto started = WaitForSound(clicked, 3s);
+    QVERIFY2(started, "the story was not read");
+    QTRY_VERIFY_WITH_TIMEOUT(recorder_.SoundSeconds(*started, AudioRecorder::Now()) > 1.5, 10000);
+
+    // Pause: silent within half a second, and it stays so.
+    const auto paused = ClickMain(kPauseContinue);
+    const auto pauseSilence = WaitForSilence(paused, 5s);
+    QVERIFY2(pauseSilence, "Pause did not silence the reading");
+    QVERIFY2(
+        *pauseSilence - paused <= 500ms,
+        qPrintable(QStringLiteral("silent after %1 ms").arg(Milliseconds(*pauseSilence - paused))));
+    QTest::qWait(2000);
+    WaitForRecording(*pauseSilence + 2s);
+    QVERIFY2(recorder_.SilentBetween(*pauseSilence, *pauseSilence + 2s),
+             qPrintable("the paused reading went on by itself: " + Heard(paused - 1s, 4s)));
+    qInfo("pause to silence: %.0f ms", Milliseconds(*pauseSilence - paused));
+
+    // Continue: the reading is heard again.
+    const auto continued = ClickMain(kPauseContinue);
+    const auto resumed = WaitForSound(continued, 3s);
+    QVERIFY2(resumed, "Continue did not resume the reading");
+    qInfo("continue to sound: %.0f ms", Milliseconds(*resumed - continued));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder_.SoundSeconds(*resumed, AudioRecorder::Now()) > 1.5, 10000);
+
+    // Stop: silent at once, and for good.
+    const auto stopped = ClickMain(kStop);
+    const auto stopSilence = WaitForSilence(stopped, 5s);
+    QVERIFY2(stopSilence, "Stop did not silence the reading");
+    QVERIFY2(
+        *stopSilence - stopped <= 500ms,
+        qPrintable(QStringLiteral("silent after %1 ms").arg(Milliseconds(*stopSilence - stopped))));
+    QTest::qWait(2000);
+    WaitForRecording(*stopSilence + 2s);
+    QVERIFY2(recorder_.SilentBetween(*stopSilence, *stopSilence + 2s),
+             qPrintable("the reading came back: " + Heard(stopped - 1s, 4s)));
+    qInfo("stop to silence: %.0f ms", Milliseconds(*stopSilence - stopped));
+}
+
+void EndToEndTest::editorSavesStoryIntoTheList() {
+    QVERIFY(program_.state() == QProcess::Running);
+
+    // "Manage Stories" > "Open Story Window", by pointer.
+    const QList<QRect> titles = desktop_.MenuTitles(main_, kMainContentHeight);
+    QVERIFY2(titles.size() == kMenuTitles,
+             qPrintable(QStringLiteral("%1 menu titles seen").arg(titles.size())));
+    const QList<XWindow> before = desktop_.VisibleWindows();
+    QVERIFY(desktop_.Click(titles.at(kManageStoriesMenu).center()));
+    const auto menu = desktop_.WaitForNewWindow(before, 5000);
+    QVERIFY2(menu, "the menu did not open");
+    QVERIFY2(menu->box.top() >= main_.box.top() && menu->box.height() < 60,
+             "what opened is not the one-item menu below the title");
+    QVERIFY(desktop_.Click(menu->box.center()));  // its one item, "Open Story Window"
+    const auto editor = desktop_.WaitForWindow(QStringLiteral("Manage Stories"), 5000);
+    QVERIFY2(editor, "the story editor did not open");
+    QVERIFY(desktop_.WaitForWindowGone(menu->id, 5000));
+
+    QVERIFY(desktop_.Click(At(*editor, kEditorContentHeight, kEditField)));
+    QVERIFY(desktop_.Focus(*editor));
+    QVERIFY(desktop_.Type(kShortText));
+
+    QVERIFY(desktop_.Click(At(*editor, kEditorContentHeight, kSaveFile)));
+    const auto save = desktop_.WaitForWindow(QStringLiteral("Save Story File"), 5000);
+    QVERIFY2(save, "the save window did not open");
+    QCOMPARE(save->box.topLeft(), QPoint(120, 490));
+    QVERIFY(desktop_.Click(At(*save, kSaveContentHeight, kStoryName)));
+    QVERIFY(desktop_.Focus(*save));
+    QVERIFY(desktop_.Type(kShortTitle));
+    QVERIFY(desktop_.Click(At(*save, kSaveContentHeight, kSaveStory)));
+
+    const QString file = home_.library() + QLatin1Char('/') + kShortTitle + QStringLiteral(".txt");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(file), 5000);
+    QFile story(file);
+    QVERIFY(story.open(QIODevice::ReadOnly));
+    QCOMPARE(story.readAll(), kShortText.toUtf8() + '\n');
+    QVERIFY2(desktop_.WaitForWindowGone(save->id, 5000), "the save window stayed open");
+
+    // The new story is the first row, and clicking it reads the short text: a few words, then
+    // silence, where the long tale would go on.
+    RaiseMain();
+    const auto heard = ClickTitleAndListen(0);
+    QVERIFY2(heard, "the saved story was not read");
+    const auto end = WaitForSilence(AudioRecorder::Now(), 10s);
+    QVERIFY2(end, "what was read did not end: not the short story");
+
+    const QImage screen = desktop_.Screenshot();
+    QVERIFY(!screen.isNull());
+    QVERIFY(screen.copy(main_.box).save(ArtifactPath(QStringLiteral("endtoend-main-window.png"))));
+}
+
+void EndToEndTest::deleteAsksAndRemovesTheStory() {
+    QVERIFY(program_.state() == QProcess::Running);
+    const QString file = home_.library() + QLatin1Char('/') + kShortTitle + QStringLiteral(".txt");
+    QVERIFY(QFileInfo::exists(file));
+    RaiseMain();
+    // Selects "A Short Poem", which is read to its end before the list is looked at again.
+    const auto selected = ClickMain(TitleRow(0));
+    QVERIFY2(WaitForSound(selected, 3s), "the row was not read");
+    QVERIFY2(WaitForSilence(selected, 10s), "the short story did not end");
+
+    // The confirmation's default button is Cancel: Return keeps the story.
+    QList<XWindow> before = desktop_.VisibleWindows();
+    ClickMain(kDeleteStory);
+    auto box = desktop_.WaitForNewWindow(before, 5000);
+    QVERIFY2(box, "Delete Story asked nothing");
+    QVERIFY(desktop_.Focus(*box));
+    QVERIFY(desktop_.Key(QStringLiteral("Return")));
+    QVERIFY2(desktop_.WaitForWindowGone(box->id, 5000), "Return did not close the confirmation");
+    QTest::qWait(200);
+    QVERIFY2(QFileInfo::exists(file), "Return deleted the story");
+
+    // OK, reached from Cancel with Shift+Tab and pressed with the space bar, deletes it.
+    before = desktop_.VisibleWindows();
+    ClickMain(kDeleteStory);
+    box = desktop_.WaitForNewWindow(before, 5000);
+    QVERIFY2(box, "Delete Story asked nothing the second time");
+    QVERIFY(desktop_.Focus(*box));
+    QVERIFY(desktop_.Key(QStringLiteral("shift+Tab space")));
+    QVERIFY2(desktop_.WaitForWindowGone(box->id, 5000), "OK did not close the confirmation");
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(file), 5000);
+    QCOMPARE(QDir(home_.library()).entryList(QDir::Files), QStringList{kLongTitle + ".txt"});
+
+    // The list was rebuilt: one row, the long tale, and nothing where the second row stood.
+    const auto nothing = ClickMain(TitleRow(1));
+    QTest::qWait(1500);
+    WaitForRecording(nothing + 1500ms);
+    QVERIFY2(recorder_.SilentBetween(nothing + 300ms, nothing + 1500ms),
+             "a second row is still listed");
+    QVERIFY2(ClickTitleAndListen(0), "the remaining story is not listed");
+}
+
+void EndToEndTest::quitEndsTheProgram() {
+    QVERIFY(program_.state() == QProcess::Running);
+    // The long tale is being read (the step before); quitting ends it.
+    QVERIFY(recorder_.FirstSoundAfter(AudioRecorder::Now() - 1s));
+    QVERIFY(desktop_.Focus(main_));
+    const auto quit = AudioRecorder::Now();
+    QVERIFY(desktop_.Key(QStringLiteral("ctrl+q")));
+    QVERIFY2(program_.waitForFinished(10000), "Ctrl+Q did not end the program");
+    QCOMPARE(program_.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program_.exitCode(), 0);
+    const auto silence = WaitForSilence(quit, 5s);
+    QVERIFY2(silence && *silence - quit <= 1s, "the reading went on after the program ended");
+    QVERIFY(desktop_.WaitForWindowGone(main_.id, 5000));
+}
+
+QTEST_MAIN(EndToEndTest)
+#include "tst_endtoend.moc"
