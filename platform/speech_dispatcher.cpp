@@ -30,10 +30,11 @@
 namespace {
 
 constexpr const char* kClientName = "fabulor";
-// The first window is short so that the synthesiser starts speaking at once; the later ones are
-// queued while the one before is spoken, so their size only bounds one message's cost.
-constexpr qsizetype kFirstWindowChars = 240;
-constexpr qsizetype kWindowChars = 4000;
+// The first window is short so that the synthesiser starts speaking at once; each later one is
+// queued while the one before is spoken. They stay short (about half a minute) because the daemon
+// goes on speaking what a client queued after the client has gone, as when the program crashes.
+constexpr qsizetype kFirstWindowChars = 100;
+constexpr qsizetype kWindowChars = 600;
 
 // libspeechd writes to its socket with write(): once the daemon is gone that raises SIGPIPE,
 // which would end the program. The signal is held back for the calling thread and a SIGPIPE
@@ -334,9 +335,7 @@ bool IsSpace(QChar c) {
 //
 // Positions are offsets into the text. Every word is followed by a mark named after the offset
 // just past it, so the last mark heard is the place to go on from.
-class DispatcherChannel final : public SpeechChannelMBS,
-                                public EventSink,
-                                public std::enable_shared_from_this<DispatcherChannel> {
+class DispatcherChannel final : public SpeechChannelMBS, public EventSink {
 public:
     static std::shared_ptr<DispatcherChannel> Make() {
         auto channel = std::shared_ptr<DispatcherChannel>(new DispatcherChannel);
@@ -401,13 +400,12 @@ public:
             return;  // a message that was cancelled or replaced
         }
         switch (event.type) {
-            case SPD_EVENT_BEGIN:
-                // Keep the next window waiting in the daemon's queue, so that there is no gap.
+            case SPD_EVENT_INDEX_MARK:
+                // Once a window is being heard, the next one waits in the daemon's queue, so that
+                // there is no gap between them; sent earlier, it would hold up the first words.
                 if (state_ == State::Speaking && found + 1 == pending_.end()) {
                     SendFrom(sent_, kWindowChars);
                 }
-                break;
-            case SPD_EVENT_INDEX_MARK:
                 OnMark(event.mark);
                 break;
             case SPD_EVENT_END:
@@ -465,7 +463,7 @@ private:
     bool SendFrom(qsizetype from, qsizetype budget) {
         const qsizetype size = text_.size();
         qsizetype start = from;
-        while (start < size && IsSpace(text_[start])) {
+        while (start < size && IsSpace(text_.at(start))) {
             ++start;
         }
         if (start >= size) {
@@ -480,15 +478,15 @@ private:
         qsizetype at = start;
         while (at < size) {
             qsizetype wordEnd = at;
-            while (wordEnd < size && !IsSpace(text_[wordEnd])) {
+            while (wordEnd < size && !IsSpace(text_.at(wordEnd))) {
                 ++wordEnd;
             }
             AppendEscaped(ssml, QStringView(text_).mid(at, wordEnd - at));
             ssml += QStringLiteral("<mark name=\"%1\"/>").arg(wordEnd);
-            const QChar last = text_[wordEnd - 1];
+            const QChar last = text_.at(wordEnd - 1);
             const bool endsSentence = last == u'.' || last == u'!' || last == u'?';
             qsizetype next = wordEnd;
-            while (next < size && IsSpace(text_[next])) {
+            while (next < size && IsSpace(text_.at(next))) {
                 ++next;
             }
             AppendEscaped(ssml, QStringView(text_).mid(wordEnd, next - wordEnd));

@@ -35,7 +35,7 @@ fabulor_start_pulse() {
         # -n: none of the desktop's default modules (no sound card, no suspend on idle).
         pulseaudio --daemonize=yes -n --exit-idle-time=-1 \
             --log-target="file:$fabulor_runtime/pulseaudio.log" \
-            -L "module-native-protocol-unix auth-anonymous=1" </dev/null >/dev/null 2>&1
+            -L "module-native-protocol-unix auth-anonymous=1" </dev/null >/dev/null 2>&1 9>&-
         local tries=0
         until pactl info >/dev/null 2>&1; do
             ((++tries > 50)) && { fabulor_log "PulseAudio did not start"; return 1; }
@@ -67,16 +67,32 @@ CONF
     echo "$dir"
 }
 
+fabulor_speechd_answers() {
+    [[ -S $fabulor_runtime/speech-dispatcher/speechd.sock ]] &&
+        timeout 5 spd-say --list-output-modules </dev/null 2>/dev/null | grep -q espeak-ng
+}
+
 fabulor_start_speechd() {
-    fabulor_speechd_pid >/dev/null && return 0
+    local socket="$fabulor_runtime/speech-dispatcher/speechd.sock"
+    if fabulor_speechd_pid >/dev/null; then
+        [[ -S $socket ]] && return 0
+        fabulor_stop_speechd # running without its socket: of no use to anyone
+    elif [[ -S $socket ]]; then
+        # Started by a client's autospawn rather than by this script.
+        fabulor_speechd_answers && return 0
+        rm -f "$socket"
+    fi
     local config
     config=$(fabulor_write_speechd_config) || return 1
-    speech-dispatcher --run-daemon --timeout 0 --config-dir "$config" </dev/null \
-        >>"$fabulor_runtime/speechd-start.log" 2>&1 ||
-        { fabulor_log "speech-dispatcher did not start"; return 1; }
-    local socket="$fabulor_runtime/speech-dispatcher/speechd.sock" tries=0
-    until [[ -S $socket ]] && fabulor_speechd_pid >/dev/null &&
-        spd-say --list-output-modules </dev/null 2>/dev/null | grep -q espeak-ng; do
+    # A daemon that is still going away holds its pid file for a moment.
+    local tries=0
+    until speech-dispatcher --run-daemon --timeout 0 --config-dir "$config" </dev/null 9>&- \
+        >>"$fabulor_runtime/speechd-start.log" 2>&1; do
+        ((++tries > 20)) && { fabulor_log "speech-dispatcher did not start"; return 1; }
+        sleep 0.25
+    done
+    tries=0
+    until fabulor_speechd_pid >/dev/null && fabulor_speechd_answers; do
         ((++tries > 100)) && { fabulor_log "speech-dispatcher is not answering"; return 1; }
         sleep 0.1
     done
@@ -96,12 +112,20 @@ fabulor_stop_speechd() {
     rm -f "$fabulor_runtime/speech-dispatcher/speechd.sock"
 }
 
+# Several test runs may start the services at once: one at a time does.
+fabulor_locked() {
+    (
+        flock -w 60 9 || { fabulor_log "the services are locked by someone else"; exit 1; }
+        "$@"
+    ) 9>"$fabulor_runtime/services.lock"
+}
+
 fabulor_start() {
     fabulor_env
     mkdir -p "$fabulor_runtime" && chmod 700 "$fabulor_runtime" || return 1
     command -v pulseaudio >/dev/null && command -v speech-dispatcher >/dev/null ||
         { fabulor_log "pulseaudio and speech-dispatcher must be installed"; return 1; }
-    fabulor_start_pulse && fabulor_start_speechd
+    fabulor_locked fabulor_start_pulse && fabulor_locked fabulor_start_speechd
 }
 
 fabulor_print_env() {
@@ -121,16 +145,16 @@ start)
     ;;
 stop)
     fabulor_env
-    fabulor_stop_speechd
+    fabulor_locked fabulor_stop_speechd
     pactl exit >/dev/null 2>&1 || true
     ;;
 stop-speechd)
     fabulor_env
-    fabulor_stop_speechd
+    fabulor_locked fabulor_stop_speechd
     ;;
 restart-speechd)
     fabulor_env
-    fabulor_stop_speechd
+    fabulor_locked fabulor_stop_speechd
     fabulor_start
     ;;
 *)

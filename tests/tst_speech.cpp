@@ -5,16 +5,11 @@
 #include "platform/speech.h"
 #include "platform/speechtesting.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
-#include <csignal>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -38,49 +33,6 @@ std::shared_ptr<SpeechChannelMBS> NewChannel() {
     auto voice = speech.DefaultVoice();
     return voice ? voice->NewChannel() : nullptr;
 }
-
-// A speech-dispatcher of the test's own, on a socket of its own, so that the test can kill it
-// without silencing the service that other tests use.
-class PrivateDaemon {
-public:
-    PrivateDaemon() : socket_(dir_.filePath("speechd.sock")), pidFile_(dir_.filePath("pid")) {}
-    ~PrivateDaemon() { Kill(); }
-
-    bool Start() {
-        const QString shared = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/speechd-config";
-        const QString config = QFileInfo::exists(shared + "/speechd.conf")
-                                   ? shared
-                                   : QStringLiteral("/etc/speech-dispatcher");
-        QProcess start;
-        start.setStandardInputFile(QProcess::nullDevice());
-        start.setStandardOutputFile(QProcess::nullDevice());
-        start.setStandardErrorFile(dir_.filePath("start.log"));
-        start.start("speech-dispatcher",
-                    {"--run-daemon", "--timeout", "0", "--communication-method", "unix_socket",
-                     "--socket-path", socket_, "--pid-file", pidFile_, "--log-dir", dir_.path(),
-                     "--config-dir", config});
-        const bool started = start.waitForFinished(10000) && start.exitCode() == 0;
-        return started && QTest::qWaitFor([&] { return QFileInfo(socket_).exists(); }, 5000);
-    }
-    void Kill() {
-        QFile file(pidFile_);
-        if (file.open(QIODevice::ReadOnly)) {
-            const qint64 pid = file.readAll().trimmed().toLongLong();
-            if (pid > 0) {
-                ::kill(static_cast<pid_t>(pid), SIGKILL);
-            }
-            file.close();
-            file.remove();
-        }
-        QFile::remove(socket_);
-    }
-    [[nodiscard]] QByteArray Address() const { return "unix_socket:" + socket_.toUtf8(); }
-
-private:
-    QTemporaryDir dir_;
-    QString socket_;
-    QString pidFile_;
-};
 
 // Points libspeechd at another address for as long as it lives.
 class AddressOverride {
@@ -108,7 +60,10 @@ class SpeechTest : public QObject {
     Q_OBJECT
 
 private:
-    AudioRecorder recorder_;
+    // The test listens to a daemon and sink of its own: other tests may be speaking on the
+    // shared ones meanwhile.
+    PrivateSpeechService service_;
+    AudioRecorder recorder_{service_.Sink()};
 
     // The first sound at or after `after`, waiting up to `timeout` for it.
     std::optional<Clock::time_point> WaitForSound(Clock::time_point after,
@@ -130,20 +85,28 @@ private:
         return recorder_.SilenceAfter(after, span);
     }
     [[nodiscard]] bool WaitRecordedUntil(Clock::time_point until) {
-        return QTest::qWaitFor([&] { return recorder_.RecordedUntil() >= until; }, 10000);
+        const auto timeout =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - AudioRecorder::Now()) +
+            5s;
+        return QTest::qWaitFor([&] { return recorder_.RecordedUntil() >= until; },
+                               static_cast<int>(timeout.count()));
     }
 
 private slots:
     void initTestCase() {
         SpeechTesting::UseSystem();
+        {
+            SpeechMBS shared;
+            QVERIFY2(shared.Available(),
+                     "speech-dispatcher is not reachable: run the tests "
+                     "with scripts/speech-services.sh");
+            QVERIFY2(shared.DefaultVoice(), "speech-dispatcher has no output module");
+        }
+        QVERIFY2(service_.Start(), qPrintable(service_.ErrorString()));
         QVERIFY2(recorder_.Start(), qPrintable(recorder_.ErrorString()));
-        SpeechMBS speech;
-        QVERIFY2(speech.Available(),
-                 "speech-dispatcher is not reachable: run the tests with "
-                 "scripts/speech-services.sh");
-        QVERIFY2(speech.DefaultVoice(), "speech-dispatcher has no output module");
         // The first speech of a fresh daemon also starts its output module and sound stream.
         auto channel = NewChannel();
+        QVERIFY(channel);
         const auto start = AudioRecorder::Now();
         QVERIFY(channel->Speak("Ready."));
         QVERIFY(WaitForSound(start, 10s));
@@ -152,25 +115,28 @@ private slots:
     // Each test begins in quiet, so that what it hears is its own doing.
     void init() { QVERIFY(WaitForSilence(AudioRecorder::Now(), 400ms, 15s)); }
 
+    // Each text ends with a plain sentence (about 4 s of sound): a text that broke the markup or
+    // choked the synthesiser would not be read to it.
     void speaksTheText_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("atLeastSeconds");
-        QTest::newRow("a sentence") << kSentence << 2.0;
-        QTest::newRow("XML specials") << QStringLiteral(
-                                             "Tom & Jerry <said> \"hello\" & 'bye' > 3 "
-                                             "<speak> &amp; ]]> the end.")
-                                      << 2.5;
-        QTest::newRow("control characters")
-            << QStringLiteral("Page one.\f\x01Page\x1b two\x1a, and a lone ") + QChar(0xD800) +
-                   QStringLiteral(" half of a pair.")
-            << 2.0;
-        QTest::newRow("words in other scripts")
-            << QStringLiteral("Café, naïve façade, € 5.") << 1.0;
-        QTest::newRow("a whole book (5 MB)") << LongStory(57000) << 3.0;
+        QTest::addColumn<double>("soundSeconds");  // at least this much sound in the first 7 s
+        const QString tail = kSentence;
+        QTest::newRow("plain") << tail << 3.3;
+        QTest::newRow("XML specials")
+            << QStringLiteral("Tom & Jerry <said> \"hello\" & 'bye', 5 > 3 </speak> &amp; ]]> ") +
+                   tail
+            << 3.6;
+        QTest::newRow("control characters and a lone surrogate")
+            << QStringLiteral("Page one.\f\x01Page\x1b two\x1a, a lone ") + QChar(0xD800) +
+                   QStringLiteral(" half. ") + tail
+            << 3.6;
+        QTest::newRow("accented words")
+            << QStringLiteral("Café, naïve façade, € 5. ") + tail << 3.6;
+        QTest::newRow("a whole book (5 MB)") << LongStory(57000) << 3.3;
     }
     void speaksTheText() {
         QFETCH(QString, text);
-        QFETCH(double, atLeastSeconds);
+        QFETCH(double, soundSeconds);
         auto channel = NewChannel();
         QVERIFY(channel);
         const auto start = AudioRecorder::Now();
@@ -180,11 +146,10 @@ private slots:
         QVERIFY2(first, "nothing was heard");
         QVERIFY2(Seconds(*first - start) < 1.0,
                  qPrintable(QString::number(Seconds(*first - start))));
-        const auto until = *first + std::chrono::milliseconds(int(atLeastSeconds * 1000));
+        const auto until = *first + 7s;
         QVERIFY(WaitRecordedUntil(until));
-        // A text the synthesiser choked on would fall silent after a word or two.
-        QVERIFY2(recorder_.SoundSeconds(start, until) > atLeastSeconds * 0.5,
-                 qPrintable(QString::number(recorder_.SoundSeconds(start, until))));
+        const double heard = recorder_.SoundSeconds(start, until);
+        QVERIFY2(heard > soundSeconds, qPrintable(QString::number(heard)));
     }
 
     void channelKeepsItsOwnCopy() {
@@ -356,39 +321,33 @@ private slots:
     }
 
     void lostServiceFailsAndComesBack() {
-        PrivateDaemon daemon;
-        QVERIFY(daemon.Start());
-        AddressOverride address(daemon.Address());
-        std::shared_ptr<SpeechChannelMBS> channel;
-        {
-            SpeechMBS speech;
-            QVERIFY(speech.Available());
-            channel = speech.DefaultVoice()->NewChannel();
-        }
+        auto channel = NewChannel();
+        QVERIFY(channel);
         auto start = AudioRecorder::Now();
         QVERIFY(channel->Speak(LongStory()));
-        QVERIFY(WaitForSound(start, 10s));
+        QVERIFY(WaitForSound(start));
 
-        daemon.Kill();
+        service_.Kill();
         QVERIFY(WaitForSilence(AudioRecorder::Now(), 300ms));
         QVERIFY(!channel->PauseEndOfWord());
         QVERIFY(!channel->ContinueSpeech());
         QVERIFY(!channel->Speak("Anyone there?"));
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(!SpeechMBS().Available());
+        {
+            SpeechMBS speech;
+            QVERIFY(!speech.Available());
+            QVERIFY(!speech.DefaultVoice());
+        }
         QVERIFY(timer.elapsed() < 2500);
         channel.reset();
 
-        QVERIFY(daemon.Start());
-        SpeechMBS speech;
-        QVERIFY(speech.Available());
-        QVERIFY(speech.DefaultVoice());
-        channel = speech.DefaultVoice()->NewChannel();
+        QVERIFY2(service_.Start(), qPrintable(service_.ErrorString()));
+        channel = NewChannel();
+        QVERIFY(channel);
         start = AudioRecorder::Now();
         QVERIFY(channel->Speak("I am back."));
         QVERIFY(WaitForSound(start, 10s));
-        channel.reset();
     }
 };
 

@@ -4,10 +4,39 @@
 #include <QObject>
 #include <QString>
 
+#include <QTemporaryDir>
+
 #include <chrono>
 #include <optional>
 
 class QProcess;
+
+// A speech-dispatcher of the caller's own that speaks into a null sink of its own, so that what
+// a test hears is its own doing only, even while other programs speak on the shared service. While
+// it lives, libspeechd in this process and in the programs it starts (spd-say) is pointed at it
+// through SPEECHD_ADDRESS. Needs the sound server that scripts/speech-services.sh starts.
+class PrivateSpeechService {
+public:
+    PrivateSpeechService();
+    ~PrivateSpeechService();
+    PrivateSpeechService(const PrivateSpeechService&) = delete;
+    PrivateSpeechService& operator=(const PrivateSpeechService&) = delete;
+
+    // Makes the sink when needed and starts the daemon; false (with ErrorString) on failure.
+    bool Start();
+    // Ends the daemon at once, as a crash would.
+    void Kill();
+    [[nodiscard]] QString Sink() const { return sink_; }
+    [[nodiscard]] QString ErrorString() const { return error_; }
+
+private:
+    QTemporaryDir dir_;
+    QString sink_;
+    QString module_;  // the sink's module in the sound server
+    QByteArray oldAddress_;
+    bool hadAddress_;
+    QString error_;
+};
 
 // Records what the sound server plays into its null sink, by running `parec` on the sink's
 // monitor, so that a test hears the speech it caused. Sound is a sample louder than a threshold;
@@ -22,9 +51,9 @@ public:
     using Clock = std::chrono::steady_clock;
     using Duration = std::chrono::milliseconds;
 
-    // The sink's monitor source: FABULOR_NULL_SINK (set by scripts/speech-services.sh, default
-    // "nullsink") followed by ".monitor".
-    explicit AudioRecorder(QObject* parent = nullptr);
+    // Records the monitor of `sink`; by default of FABULOR_NULL_SINK (set by
+    // scripts/speech-services.sh), else of "nullsink".
+    explicit AudioRecorder(QString sink = {}, QObject* parent = nullptr);
     ~AudioRecorder() override;
     AudioRecorder(const AudioRecorder&) = delete;
     AudioRecorder& operator=(const AudioRecorder&) = delete;
@@ -62,6 +91,7 @@ private:
     [[nodiscard]] qsizetype Samples() const { return samples_.size() / 2; }
     [[nodiscard]] bool Loud(qsizetype index) const;
 
+    QString sink_;
     QProcess* process_;
     QByteArray samples_;
     // The earliest time at which the first sample can have been taken: the minimum over all
