@@ -1,0 +1,412 @@
+// What the application does when the world around it fails: the speech service dies during a
+// reading, the library folder goes while the application runs, a story file is binary or huge,
+// the library holds thousands of stories. It must go on working and lose nothing. Speech is the
+// real speech-dispatcher, heard on the sound server's null sink; message boxes are answered by
+// script.
+
+#include "support/audiorecorder.h"
+#include "support/testapp.h"
+
+#include "library/managestories.h"
+#include "library/savefile.h"
+#include "player/gui.h"
+
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/speechtesting.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+using namespace std::chrono_literals;
+using Clock = AudioRecorder::Clock;
+
+namespace {
+
+const QString kLibrary = QStringLiteral("Documents/VizovUrez Bookshelf/");
+const QString kUnavailable =
+    QStringLiteral("Speech is not available on this computer configuration.");
+const QString kCannotSpeak = QStringLiteral("I can't speak that text.");
+const QString kNotSaved =
+    QStringLiteral("The story could not be saved. Any earlier story with this title is unchanged.");
+
+QByteArray LongTale() {
+    return QByteArray(
+               "Once upon a time a little red car lived in a garage at the end of a long and "
+               "winding road, and every morning it went out to see the world. ")
+        .repeated(40);
+}
+
+double Milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// Clicks the row of the title list that shows `title`, as a person would.
+bool ClickTitle(const QString& title) {
+    ListBox& list = GUI().ListBox1();
+    for (int row = 0; row < list.ListCount(); ++row) {
+        if (list.Cell(row, 0) == title) {
+            list.scrollTo(list.model()->index(row, 0));
+            const QRect cell = list.visualRect(list.model()->index(row, 0));
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+            return true;
+        }
+    }
+    qWarning("no row %s", qPrintable(title));
+    return false;
+}
+
+void Press(Canvas& pressArea) {
+    QTest::mouseClick(&pressArea, Qt::LeftButton);
+}
+
+QStringList Rows() {
+    QStringList titles;
+    ListBox& list = GUI().ListBox1();
+    for (int row = 0; row < list.ListCount(); ++row) {
+        titles << list.Cell(row, 0);
+    }
+    return titles;
+}
+
+// Every file and folder below the home folder, with each file's bytes, to show that nothing
+// was written anywhere.
+QMap<QString, QByteArray> Tree(const QString& root) {
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        entries.insert(
+            path.mid(root.size()),
+            it.fileInfo().isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : "<folder>");
+    }
+    return entries;
+}
+
+// Runs scripts/speech-services.sh with one of its modes; true when it succeeded.
+bool SpeechServices(const QString& mode) {
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedChannels);
+    script.setStandardInputFile(QProcess::nullDevice());
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral(FABULOR_SOURCE_DIR "/scripts/speech-services.sh"), mode});
+    return script.waitForFinished(30000) && script.exitStatus() == QProcess::NormalExit &&
+           script.exitCode() == 0;
+}
+
+// Brings the speech service back as the other tests expect it, however the test ends: the
+// daemon that the script starts, with its own configuration.
+class SpeechServiceRestorer {
+public:
+    SpeechServiceRestorer() = default;
+    ~SpeechServiceRestorer() {
+        if (!SpeechServices(QStringLiteral("restart-speechd"))) {
+            qWarning("speech-dispatcher could not be started again");
+        }
+    }
+    SpeechServiceRestorer(const SpeechServiceRestorer&) = delete;
+    SpeechServiceRestorer& operator=(const SpeechServiceRestorer&) = delete;
+};
+
+// The longest time the event loop went without running while it lived: how long the user
+// interface would have stood still.
+class StallWatch {
+public:
+    StallWatch() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        timer_.start();
+        last_.start();
+    }
+    [[nodiscard]] qint64 LongestMs() {
+        Tick();
+        return longest_;
+    }
+
+private:
+    void Tick() { longest_ = std::max(longest_, last_.restart()); }
+    QTimer timer_;
+    QElapsedTimer last_;
+    qint64 longest_ = 0;
+};
+
+}  // namespace
+
+class FaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void speechServiceKilledDuringReading_data();
+    void speechServiceKilledDuringReading();
+    void libraryFolderGoesWhileRunning_data();
+    void libraryFolderGoesWhileRunning();
+    void oddStoryFile_data();
+    void oddStoryFile();
+    void fiveThousandStories();
+
+private:
+    std::optional<Clock::time_point> WaitForSound(Clock::time_point after,
+                                                  std::chrono::milliseconds timeout) {
+        (void)QTest::qWaitFor([&] { return recorder_.FirstSoundAfter(after).has_value(); },
+                              static_cast<int>(timeout.count()));
+        return recorder_.FirstSoundAfter(after);
+    }
+    std::optional<Clock::time_point> WaitForSilence(Clock::time_point after,
+                                                    std::chrono::milliseconds timeout) {
+        (void)QTest::qWaitFor([&] { return recorder_.SilenceAfter(after, 1s).has_value(); },
+                              static_cast<int>(timeout.count()));
+        return recorder_.SilenceAfter(after, 1s);
+    }
+    // Waits for the greeting of a new start to be over, so that what follows is a reading's.
+    bool WaitForGreeting(Clock::time_point started) {
+        const auto greeting = WaitForSound(started, 5s);
+        return greeting && WaitForSilence(*greeting, 10s);
+    }
+
+    AudioRecorder recorder_;
+};
+
+void FaultsTest::initTestCase() {
+    QVERIFY2(recorder_.Start(), qPrintable(recorder_.ErrorString()));
+}
+
+void FaultsTest::speechServiceKilledDuringReading_data() {
+    QTest::addColumn<bool>("autospawn");
+    // speech-dispatcher's client library starts the service itself when it finds none, unless
+    // the user's configuration forbids it.
+    QTest::newRow("the speech library may start the service") << true;
+    QTest::newRow("the service is started by hand only") << false;
+}
+
+void FaultsTest::speechServiceKilledDuringReading() {
+    QFETCH(bool, autospawn);
+    SpeechServiceRestorer restorer;
+    const auto started = AudioRecorder::Now();
+    RunningApp app(RunningApp::Speech::Real, [&](const TestHome& home) {
+        home.writeFile(kLibrary + "Long Tale.txt", LongTale());
+        if (!autospawn) {
+            home.writeFile(".config/speech-dispatcher/speechd.conf", "DisableAutoSpawn\n");
+        }
+    });
+    QVERIFY2(WaitForGreeting(started), "no greeting: is speech-dispatcher running?");
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+
+    auto clicked = AudioRecorder::Now();
+    QVERIFY(ClickTitle("Long Tale"));
+    QVERIFY2(WaitForSound(clicked, 3s), "the story was not read");
+
+    const auto killed = AudioRecorder::Now();
+    QVERIFY(SpeechServices(QStringLiteral("stop-speechd")));
+    const auto silence = WaitForSilence(killed, 5s);
+    QVERIFY2(silence, "the reading went on without the speech service");
+    qInfo("speech-dispatcher stopped: silent after %.0f ms", Milliseconds(*silence - killed));
+
+    // The channel has lost its service: Pause says so at once.
+    StallWatch watch;
+    Press(GUI().Canvas3());
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList{"Can't Pause End of Word."});
+    MessageBoxes::ClearShown();
+
+    // A title click makes the speech objects afresh.
+    QElapsedTimer clickTime;
+    clickTime.start();
+    clicked = AudioRecorder::Now();
+    QVERIFY(ClickTitle("Long Tale"));
+    const qint64 clickMs = clickTime.elapsed();
+    const auto sound = WaitForSound(clicked, 3s);
+    qInfo("title click without the service took %lld ms: sound %s, messages \"%s\"", clickMs,
+          sound ? qPrintable(QStringLiteral("after %1 ms").arg(Milliseconds(*sound - clicked)))
+                : "none",
+          qPrintable(MessageBoxes::ShownTexts().join("\" \"")));
+    QVERIFY2(watch.LongestMs() < 2000, qPrintable(QString::number(watch.LongestMs())));
+    if (autospawn) {
+        // The library started a service of its own, and the story is read with no message.
+        QVERIFY2(sound, "the story was not read on the service that the library started");
+        QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
+        Press(GUI().Canvas2());  // Stop
+        QVERIFY(WaitForSilence(AudioRecorder::Now(), 5s));
+    } else {
+        QVERIFY2(!sound, "speech without a service");
+        QCOMPARE(MessageBoxes::ShownTexts(), QStringList({kUnavailable, kCannotSpeak}));
+    }
+
+    // Once the service is back the next click reads again, with no message.
+    QVERIFY(SpeechServices(QStringLiteral("restart-speechd")));
+    MessageBoxes::ClearShown();
+    clicked = AudioRecorder::Now();
+    QVERIFY(ClickTitle("Long Tale"));
+    const auto again = WaitForSound(clicked, 5s);
+    QVERIFY2(again, "no speech after the service came back");
+    qInfo("service back: click to sound %.0f ms", Milliseconds(*again - clicked));
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
+    QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Pause"));
+    Press(GUI().Canvas2());  // Stop
+    QVERIFY(WaitForSilence(AudioRecorder::Now(), 5s));
+}
+
+void FaultsTest::libraryFolderGoesWhileRunning_data() {
+    QTest::addColumn<bool>("fileInItsPlace");
+    QTest::newRow("the folder is removed") << false;
+    QTest::newRow("a file stands in its place") << true;
+}
+
+void FaultsTest::libraryFolderGoesWhileRunning() {
+    QFETCH(bool, fileInItsPlace);
+    RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
+        home.writeFile(kLibrary + "Moon.txt", "The moon is round.\n");
+        home.writeFile(kLibrary + "Sun.txt", "The sun is hot.\n");
+    });
+    QCOMPARE(Rows(), QStringList({"Moon", "Sun"}));
+    const QString library = app.home().library();
+    QVERIFY(QDir(library).removeRecursively());
+    if (fileInItsPlace) {
+        app.home().writeFile(kLibrary.chopped(1), "not a folder");
+    }
+    const auto before = Tree(app.home().path());
+
+    // The rows still shown name stories that are gone: reading and deleting them find nothing.
+    QVERIFY(ClickTitle("Sun"));
+    MessageBoxes::SetNextAnswer(MsgAnswer::Ok);
+    Press(GUI().Canvas4());  // Delete Story
+    QVERIFY(MessageBoxes::ShownTexts().contains("Last chance - I'm going to clear the story"));
+    QCOMPARE(Rows(), QStringList());  // the delete rebuilt the list
+
+    // The next rebuild lists nothing and says nothing.
+    MessageBoxes::ClearShown();
+    Press(GUI().Canvas2());  // Stop
+    QCOMPARE(Rows(), QStringList());
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
+
+    // A save reports that it failed, writes nothing anywhere, and keeps its window and title.
+    QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+    ManageStories().EditField1().SetText("A story with nowhere to go.");
+    Press(ManageStories().SaveFileAs());
+    SaveFile().StoryName().SetText("Lost");
+    Press(SaveFile().SaveStoryFile());
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kNotSaved});
+    QVERIFY(SaveFile().isVisible());
+    QCOMPARE(SaveFile().StoryName().Text(), QStringLiteral("Lost"));
+    QCOMPARE(ManageStories().EditField1().Text(), QStringLiteral("A story with nowhere to go."));
+    QCOMPARE(Tree(app.home().path()), before);
+    QCOMPARE(Rows(), QStringList());
+
+    // The folder back, the same window saves the story that was kept.
+    QFile::remove(library);
+    QVERIFY(QDir().mkpath(library));
+    MessageBoxes::ClearShown();
+    Press(SaveFile().SaveStoryFile());
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
+    QCOMPARE(Rows(), QStringList{"Lost"});
+    QFile saved(library + "/Lost.txt");
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("A story with nowhere to go.\n"));
+}
+
+void FaultsTest::oddStoryFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QRandomGenerator random(20240501);
+    QByteArray noise(1 << 20, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    QTest::newRow("1 MB of random bytes") << noise;
+    QTest::newRow("50 MB of text") << LongTale().repeated(50 * 1024 * 1024 / LongTale().size());
+}
+
+void FaultsTest::oddStoryFile() {
+    QFETCH(QByteArray, content);
+    const auto started = AudioRecorder::Now();
+    RunningApp app(RunningApp::Speech::Real, [&](const TestHome& home) {
+        home.writeFile(kLibrary + "Odd.txt", content);
+        home.writeFile(kLibrary + "Plain.txt", "A plain little story.\n");
+    });
+    QVERIFY2(WaitForGreeting(started), "no greeting: is speech-dispatcher running?");
+
+    StallWatch watch;
+    QElapsedTimer clickTime;
+    clickTime.start();
+    const auto clicked = AudioRecorder::Now();
+    QVERIFY(ClickTitle("Odd"));
+    const qint64 clickMs = clickTime.elapsed();
+    const auto sound = WaitForSound(clicked, 3s);
+    QTest::qWait(1000);  // the reading goes on; the window must stay live meanwhile
+    qInfo("%s: click took %lld ms, sound after %s, messages %s, longest stall %lld ms",
+          QTest::currentDataTag(), clickMs,
+          sound ? qPrintable(QStringLiteral("%1 ms").arg(Milliseconds(*sound - clicked))) : "never",
+          qPrintable(MessageBoxes::ShownTexts().join(" | ")), watch.LongestMs());
+    QVERIFY2(sound || !MessageBoxes::Shown().isEmpty(), "neither speech nor a message");
+    if (sound) {
+        QVERIFY(*sound - clicked < 2s);
+    }
+    QVERIFY2(watch.LongestMs() < 2000, qPrintable(QString::number(watch.LongestMs())));
+
+    // The application goes on as before: Stop silences it and another story is read.
+    const auto stopped = AudioRecorder::Now();
+    Press(GUI().Canvas2());
+    const auto silence = WaitForSilence(stopped, 5s);
+    QVERIFY(silence && *silence - stopped < 500ms);
+    MessageBoxes::ClearShown();
+    const auto plain = AudioRecorder::Now();
+    QVERIFY(ClickTitle("Plain"));
+    QVERIFY2(WaitForSound(plain, 3s), "the next story was not read");
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
+    Press(GUI().Canvas2());
+}
+
+void FaultsTest::fiveThousandStories() {
+    // Titles in no order, in both letter cases, so that the sort has work to do.
+    constexpr int kStories = 5000;
+    QStringList titles;
+    QRandomGenerator random(5000);
+    for (int i = 0; i < kStories; ++i) {
+        QString title = QStringLiteral("Story %1").arg(random.bounded(1000000), 7, 10, QChar('0'));
+        title += QStringLiteral(" no %1").arg(i);
+        if (random.bounded(2) == 0) {
+            title = title.toLower();
+        }
+        titles << title;
+    }
+    QElapsedTimer startTime;
+    RunningApp app(RunningApp::Speech::Recorded, [&](const TestHome& home) {
+        for (const QString& title : titles) {
+            home.writeFile(kLibrary + title + ".txt", title.toUtf8());
+        }
+        startTime.start();
+    });
+    const qint64 startMs = startTime.elapsed();
+
+    QStringList sorted = titles;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    QCOMPARE(Rows(), sorted);
+
+    QElapsedTimer rebuild;
+    rebuild.start();
+    Press(GUI().Canvas2());  // Stop rebuilds the list
+    const qint64 rebuildMs = rebuild.elapsed();
+    qInfo("5000 stories: start-up %lld ms, rebuild %lld ms", startMs, rebuildMs);
+    QCOMPARE(Rows(), sorted);
+    // The bound is loose enough for a sanitizer build; it catches a rebuild that hangs the window.
+    QVERIFY2(rebuildMs < 15000, qPrintable(QString::number(rebuildMs)));
+
+    // The last of them reads like the first.
+    QVERIFY(ClickTitle(sorted.last()));
+    QCOMPARE(GUI().ListBox1().ListIndex(), kStories - 1);
+    QVERIFY(SpeechTesting::Log().last().endsWith(" speak: " + sorted.last()));
+}
+
+QTEST_MAIN(FaultsTest)
+#include "tst_faults.moc"
