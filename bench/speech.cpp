@@ -28,6 +28,7 @@ const QString kSentence = QStringLiteral(
     "Once upon a time a little red car lived in a garage at the end of a long and winding road. ");
 
 AudioRecorder* recorder = nullptr;
+QString rows;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -107,18 +108,33 @@ struct Figures {
     }
 };
 
+// One line of the table, and the same figure as a "BENCH" line for bench/run.
 void Row(const char* what, const Figures& ours, const Figures* reference, const char* goal,
          bool met) {
-    std::printf("%-34s %9.1f", what, ours.Median());
+    const int failures = ours.failures + (reference ? reference->failures : 0);
+    const QString verdict =
+        QString::fromLatin1(met && failures == 0 ? "met" : "NOT MET") +
+        (failures ? QStringLiteral(" (%1 rounds heard nothing)").arg(failures) : QString());
+    std::printf("%-40s %9.1f", what, ours.Median());
+    QString against = QString::fromLatin1(goal);
     if (reference) {
-        std::printf(" %9.1f %7.2f", reference->Median(), ours.Median() / reference->Median());
+        const double ratio = ours.Median() / reference->Median();
+        std::printf(" %9.1f %7.2f", reference->Median(), ratio);
+        against = QStringLiteral("%1 ms, %2x; goal %3")
+                      .arg(reference->Median(), 0, 'f', 1)
+                      .arg(ratio, 0, 'f', 2)
+                      .arg(goal);
     } else {
         std::printf(" %9s %7s", "", "");
+        if (!against.isEmpty()) {
+            against = QStringLiteral("goal ") + against;
+        }
     }
-    const int failures = ours.failures + (reference ? reference->failures : 0);
-    std::printf(
-        "   %-14s %s%s\n", goal, met && failures == 0 ? "met" : "NOT MET",
-        failures ? qPrintable(QStringLiteral(" (%1 rounds heard nothing)").arg(failures)) : "");
+    std::printf("   %-16s %s\n", goal, qPrintable(verdict));
+    rows.append(QStringLiteral("BENCH\t%1\t%2\tms\t%3 (%4)\n")
+                    .arg(QString::fromLatin1(what))
+                    .arg(ours.Median(), 0, 'f', 1)
+                    .arg(against.isEmpty() ? QStringLiteral("-") : against, verdict));
 }
 
 }  // namespace
@@ -177,15 +193,17 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\nSpeech layer, median of %d rounds (ms)\n\n", rounds);
-    std::printf("%-34s %9s %9s %7s   %-14s %s\n", "measure", "channel", "reference", "ratio",
+    std::printf("%-40s %9s %9s %7s   %-16s %s\n", "measure", "channel", "reference", "ratio",
                 "goal", "");
-    Row("title text -> first audio", click, &spdSay, "<= 1.1x spd-say",
+    Row("speech: title text -> first audio", click, &spdSay, "<= 1.1x spd-say",
         click.Median() <= 1.1 * spdSay.Median());
-    Row("5 MB story -> first audio", wholeBook, &shortStory, "<= 1.2x 1 line",
+    Row("speech: 5 MB story -> first audio", wholeBook, &shortStory, "<= 1.2x 1 line",
         wholeBook.Median() <= 1.2 * shortStory.Median());
-    Row("Pause -> silence", pause, nullptr, "< 500 ms", pause.Median() < 500);
-    Row("Continue -> audio", resume, nullptr, "", true);
-    Row("release (Stop) -> silence", release, nullptr, "", true);
-    std::printf("\nreference: spd-say with the same text; for the 5 MB story, a one-line story\n");
+    Row("speech: Pause -> silence", pause, nullptr, "< 500 ms", pause.Median() < 500);
+    Row("speech: Continue -> audio", resume, nullptr, "", true);
+    Row("speech: release (Stop) -> silence", release, nullptr, "", true);
+    std::printf(
+        "\nreference: spd-say with the same text; for the 5 MB story, a one-line story\n\n");
+    std::printf("%s", qPrintable(rows));
     return 0;
 }

@@ -17,9 +17,13 @@
 #include <libspeechd.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -146,15 +150,49 @@ void OnMark(size_t message, size_t client, SPDNotificationType type, char* mark)
     EventRouter::Instance().Post(client, {type, message, QByteArray(mark ? mark : "")});
 }
 
+// False when libspeechd's address is a Unix socket at which nobody listens.
+bool MayAnswer() {
+    char* error = nullptr;
+    SPDConnectionAddress* address = spd_get_default_address(&error);
+    std::free(error);
+    if (!address) {
+        return false;
+    }
+    bool answers = true;
+    if (address->method == SPD_METHOD_UNIX_SOCKET && address->unix_socket_name) {
+        sockaddr_un peer{};
+        peer.sun_family = AF_UNIX;
+        const size_t length = std::strlen(address->unix_socket_name);
+        if (length < sizeof peer.sun_path) {
+            std::memcpy(peer.sun_path, address->unix_socket_name, length);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            answers =
+                fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    SPDConnectionAddress__free(address);
+    return answers;
+}
+
 // One connection to the daemon; closing it ends what it queued.
 class Connection {
 public:
-    // Null when the daemon cannot be reached. With autospawn libspeechd may start the daemon.
+    // Null when the daemon cannot be reached. With autospawn libspeechd may start the daemon,
+    // which it can only do at the default address.
     static std::unique_ptr<Connection> Open(const char* name, bool autospawn) {
+        // spd_open2() loses memory whenever it fails, so an address that plainly leads nowhere
+        // is not handed to it.
+        const bool defaultAddress = !qEnvironmentVariableIsSet("SPEECHD_ADDRESS");
+        if ((!autospawn || !defaultAddress) && !MayAnswer()) {
+            return nullptr;
+        }
         SigpipeGuard guard;
         char* error = nullptr;
-        SPDConnection* raw =
-            spd_open2(kClientName, name, nullptr, SPD_MODE_THREADED, nullptr, autospawn, &error);
+        SPDConnection* raw = spd_open2(kClientName, name, nullptr, SPD_MODE_THREADED, nullptr,
+                                       autospawn && defaultAddress, &error);
         std::free(error);
         if (!raw) {
             return nullptr;
