@@ -142,7 +142,7 @@ private:
     // Brings the main window to the top again, as a click on it would with a window manager.
     void RaiseMain() {
         desktop_.Raise(main_);
-        QTest::qWait(100);  // the X server restacks asynchronously
+        QTest::qWait(100);  // settling: xdotool leaves before the server has restacked
     }
     // Clicks a title row and waits until the story is heard; the time from the click to it.
     std::optional<Clock::duration> ClickTitleAndListen(int row) {
@@ -235,7 +235,6 @@ void EndToEndTest::droppedStoryIsListedAfterRebuild() {
 
     // The folder is not watched: until a rebuild the list has no row to click.
     const auto early = ClickMain(TitleRow(0));
-    QTest::qWait(1500);
     WaitForRecording(early + 1500ms);
     QVERIFY2(recorder_.SilentBetween(early, early + 1500ms), "a row was read before the rebuild");
 
@@ -260,7 +259,6 @@ void EndToEndTest::pauseContinueAndStopActOnTheSound() {
     QVERIFY2(
         *pauseSilence - paused <= 500ms,
         qPrintable(QStringLiteral("silent after %1 ms").arg(Milliseconds(*pauseSilence - paused))));
-    QTest::qWait(2000);
     WaitForRecording(*pauseSilence + 2s);
     QVERIFY2(recorder_.SilentBetween(*pauseSilence, *pauseSilence + 2s),
              qPrintable("the paused reading went on by itself: " + Heard(paused - 1s, 4s)));
@@ -280,7 +278,6 @@ void EndToEndTest::pauseContinueAndStopActOnTheSound() {
     QVERIFY2(
         *stopSilence - stopped <= 500ms,
         qPrintable(QStringLiteral("silent after %1 ms").arg(Milliseconds(*stopSilence - stopped))));
-    QTest::qWait(2000);
     WaitForRecording(*stopSilence + 2s);
     QVERIFY2(recorder_.SilentBetween(*stopSilence, *stopSilence + 2s),
              qPrintable("the reading came back: " + Heard(stopped - 1s, 4s)));
@@ -356,13 +353,13 @@ void EndToEndTest::deleteAsksAndRemovesTheStory() {
     QVERIFY(desktop_.Focus(*box));
     QVERIFY(desktop_.Key(QStringLiteral("Return")));
     QVERIFY2(desktop_.WaitForWindowGone(box->id, 5000), "Return did not close the confirmation");
-    QTest::qWait(200);
-    QVERIFY2(QFileInfo::exists(file), "Return deleted the story");
 
-    // OK, reached from Cancel with Shift+Tab and pressed with the space bar, deletes it.
+    // OK, reached from Cancel with Shift+Tab and pressed with the space bar, deletes it. The
+    // program takes this second press only once the first one is done with.
     before = desktop_.VisibleWindows();
     ClickMain(kDeleteStory);
     box = desktop_.WaitForNewWindow(before, 5000);
+    QVERIFY2(QFileInfo::exists(file), "Return deleted the story");
     QVERIFY2(box, "Delete Story asked nothing the second time");
     QVERIFY(desktop_.Focus(*box));
     QVERIFY(desktop_.Key(QStringLiteral("shift+Tab space")));
@@ -372,17 +369,15 @@ void EndToEndTest::deleteAsksAndRemovesTheStory() {
 
     // The list was rebuilt: one row, the long tale, and nothing where the second row stood.
     const auto nothing = ClickMain(TitleRow(1));
-    QTest::qWait(1500);
     WaitForRecording(nothing + 1500ms);
-    QVERIFY2(recorder_.SilentBetween(nothing + 300ms, nothing + 1500ms),
-             "a second row is still listed");
+    QVERIFY2(recorder_.SilentBetween(nothing, nothing + 1500ms), "a second row is still listed");
     QVERIFY2(ClickTitleAndListen(0), "the remaining story is not listed");
 }
 
 void EndToEndTest::quitEndsTheProgram() {
     QVERIFY(program_.state() == QProcess::Running);
-    // The long tale is being read (the step before); quitting ends it.
-    QVERIFY(recorder_.FirstSoundAfter(AudioRecorder::Now() - 1s));
+    // A story that is being read ends with the program.
+    QVERIFY2(ClickTitleAndListen(0), "the story was not read");
     QVERIFY(desktop_.Focus(main_));
     const auto quit = AudioRecorder::Now();
     QVERIFY(desktop_.Key(QStringLiteral("ctrl+q")));
