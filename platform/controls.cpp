@@ -340,10 +340,11 @@ int ListBox::ListCount() const
     return int(model_->rows.size());
 }
 
-QString ListBox::Cell(int row, int column) const
+const QString& ListBox::Cell(int row, int column) const
 {
+    static const QString none;
     if (column != 0 || row < 0 || row >= ListCount()) {
-        return {};
+        return none;
     }
     return model_->rows[row];
 }

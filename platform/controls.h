@@ -119,7 +119,8 @@ public:
     void AddRow(const QString& text);
     void RemoveRow(int row);
     [[nodiscard]] int ListCount() const;
-    [[nodiscard]] QString Cell(int row, int column) const;
+    // The cell's text; empty for a cell that does not exist. Valid until the cell changes.
+    [[nodiscard]] const QString& Cell(int row, int column) const;
     void SetCell(int row, int column, const QString& text);
     [[nodiscard]] int ListIndex() const;
     void SetListIndex(int row);

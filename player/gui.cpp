@@ -192,9 +192,9 @@ void GUI::SortTitles()
         exchanged = false;
         const int n = list.ListCount();
         for (int i = n - 1; i >= 1; --i) {
-            const QString lower = list.Cell(i, 0);
-            const QString upper = list.Cell(i - 1, 0);
-            if (QString::compare(lower, upper, Qt::CaseInsensitive) < 0) {
+            if (QString::compare(list.Cell(i, 0), list.Cell(i - 1, 0), Qt::CaseInsensitive) < 0) {
+                const QString lower = list.Cell(i, 0);
+                const QString upper = list.Cell(i - 1, 0);
                 list.SetCell(i - 1, 0, lower);
                 list.SetCell(i, 0, upper);
                 exchanged = true;
