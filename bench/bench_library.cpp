@@ -76,6 +76,24 @@ double timeMs(const std::function<void()>& step) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// A row of the table that bench/run prints.
+void benchRow(const QString& what, double value, const char* unit, const QString& against) {
+    std::printf("BENCH\t%s\t%.1f\t%s\t%s\n", qPrintable(what), value, unit, qPrintable(against));
+}
+
+double residentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        }
+    }
+    return 0;
+}
+
 void report(const char* what, double ms, double goalMs) {
     const bool met = ms <= goalMs;
     allMet = allMet && met;
@@ -121,11 +139,15 @@ bool run(const QString& storyPath, const QByteArray& story, const QString& title
     drawNow(area);
 
     OpenDialogs::SetNextFile(storyPath);
-    report("Load File (read, show, draw)", timeMs([&] {
-               editor.LoadFile_MouseUp(editor.LoadFile(), 0, 0);
-               drawNow(area);
-           }),
-           kStepGoalMs);
+    const double before = residentMiB();
+    const double loadMs = timeMs([&] {
+        editor.LoadFile_MouseUp(editor.LoadFile(), 0, 0);
+        drawNow(area);
+    });
+    report("Load File (read, show, draw)", loadMs, kStepGoalMs);
+    benchRow("10 MB story loaded into the editor (" + title + ")", loadMs, "ms", "goal 1000 ms");
+    benchRow("memory, resident, with the 10 MB story (" + title + ")", residentMiB(), "MiB",
+             QStringLiteral("%1 MiB before loading").arg(before, 0, 'f', 1));
     const bool loaded = area.Text().toUtf8() == story;
 
     typeAt(area, QTextCursor::Start, "keystroke at the start");
@@ -149,9 +171,10 @@ bool run(const QString& storyPath, const QByteArray& story, const QString& title
     const QString edited = area.Text();
     editor.SaveFileAs_MouseUp(editor.SaveFileAs(), 0, 0);
     SaveFile().StoryName().SetText(title);
-    report("Save Story (write, rebuild the list)",
-           timeMs([&] { SaveFile().SaveStoryFile_MouseUp(SaveFile().SaveStoryFile(), 0, 0); }),
-           kStepGoalMs);
+    const double saveMs =
+        timeMs([&] { SaveFile().SaveStoryFile_MouseUp(SaveFile().SaveStoryFile(), 0, 0); });
+    report("Save Story (write, rebuild the list)", saveMs, kStepGoalMs);
+    benchRow("10 MB story saved (" + title + ")", saveMs, "ms", "goal 1000 ms");
 
     QFile saved(QDir::homePath() + "/Documents/VizovUrez Bookshelf/" + title + ".txt");
     const bool same = saved.open(QIODevice::ReadOnly) && saved.readAll() == edited.toUtf8() + "\n";
