@@ -1,6 +1,5 @@
 #include "libraryfolder.h"
 
-FolderItem LibraryFolder()
-{
+FolderItem LibraryFolder() {
     return SpecialFolder::Documents().Child(kLibraryFolderName);
 }

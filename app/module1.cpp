@@ -10,8 +10,7 @@ std::shared_ptr<VoiceMBS> vo;
 std::shared_ptr<SpeechChannelMBS> sc;
 int DefaultFolder = 0;
 
-void Release()
-{
+void Release() {
     Book.clear();
     S.clear();
     sc.reset();

@@ -21,8 +21,7 @@ std::unique_ptr<class App> application;
 using MenuHandler = bool (App::*)();
 
 // The application's menu commands, in the order they are installed.
-const std::vector<std::pair<const char*, MenuHandler>>& menuHandlerTable()
-{
+const std::vector<std::pair<const char*, MenuHandler>>& menuHandlerTable() {
     static const std::vector<std::pair<const char*, MenuHandler>> table = {
         {"ManageStoriesOpen", &App::ManageStoriesOpen_Action},
         {"CheckForUpdateCheckNow", &App::CheckForUpdateCheckNow_Action},
@@ -35,8 +34,7 @@ const std::vector<std::pair<const char*, MenuHandler>>& menuHandlerTable()
 }
 }  // namespace
 
-void InitFileTypes()
-{
+void InitFileTypes() {
     FileTypes1::ptext = std::make_unique<FileType>();
     FileTypes1::ptext->Name = QStringLiteral("text");
     FileTypes1::ptext->Extensions = QStringLiteral(".txt");
@@ -45,40 +43,34 @@ void InitFileTypes()
     RegisterFileType(FileTypes1::ptext.get());
 }
 
-void NewAppInstance()
-{
+void NewAppInstance() {
     application = std::make_unique<class App>();
     application->SetMenuBar(&MenuBar1());
     application->Register();
 }
 
-void ApplicationAddMenuHandlers()
-{
+void ApplicationAddMenuHandlers() {
     for (const auto& [itemName, handler] : menuHandlerTable()) {
         class App* app = &App();
         app->AddMenuHandler(QLatin1String(itemName), std::bind(handler, app));
     }
 }
 
-void EarlyStartup()
-{
+void EarlyStartup() {
     InitFileTypes();
     NewAppInstance();
     ApplicationAddMenuHandlers();
 }
 
-void MakeDefaultView()
-{
+void MakeDefaultView() {
     GUI();
 }
 
-void LateStartup()
-{
+void LateStartup() {
     MakeDefaultView();
 }
 
-void ReleaseShared()
-{
+void ReleaseShared() {
     Window::DeleteOpenWindows();
     ReleaseMenuBar1();
     Module1::Release();
@@ -91,8 +83,7 @@ void ReleaseShared()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-int Main(int argc, char** argv)
-{
+int Main(int argc, char** argv) {
     QApplication framework(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     EarlyStartup();

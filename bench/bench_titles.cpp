@@ -21,15 +21,13 @@
 
 namespace {
 
-void report(const QString& what, double value, const char* unit, const QString& against)
-{
+void report(const QString& what, double value, const char* unit, const QString& against) {
     std::printf("BENCH\t%s\t%.1f\t%s\t%s\n", qPrintable(what), value, unit, qPrintable(against));
     std::fflush(stdout);
 }
 
 // Fills a fresh library folder with story files of random titles.
-void makeLibrary(const QString& library, int count)
-{
+void makeLibrary(const QString& library, int count) {
     QDir(library).removeRecursively();
     QDir().mkpath(library);
     QRandomGenerator random(count);
@@ -47,8 +45,7 @@ void makeLibrary(const QString& library, int count)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -75,9 +72,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "listed %d of %d\n", GUI().ListBox1().ListCount(), count);
             return 1;
         }
-        report(QStringLiteral("title list rebuilt from %L1 entries").arg(count), ms, "ms",
-               previous > 0 ? QStringLiteral("%1x the time for a tenth as many").arg(ms / previous, 0, 'f', 0)
-                            : QStringLiteral("-"));
+        report(
+            QStringLiteral("title list rebuilt from %L1 entries").arg(count), ms, "ms",
+            previous > 0
+                ? QStringLiteral("%1x the time for a tenth as many").arg(ms / previous, 0, 'f', 0)
+                : QStringLiteral("-"));
         previous = ms;
     }
     ReleaseShared();

@@ -16,7 +16,6 @@ constexpr qsizetype kLongestFileName = 255;
 WindowDesignControls design() {
     const ControlDesign caption = ButtonCaption(18);
 
-
     return {
         {.kind = ControlKind::TextField,
          .name = "StoryName",

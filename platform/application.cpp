@@ -15,60 +15,49 @@ Application* registered = nullptr;
 
 Application::Application() = default;
 
-Application::~Application()
-{
+Application::~Application() {
     if (registered == this) {
         registered = nullptr;
     }
 }
 
-Application* Application::instance()
-{
+Application* Application::instance() {
     return registered;
 }
 
-void Application::Register()
-{
+void Application::Register() {
     registered = this;
 }
 
-int Application::MajorVersion() const
-{
+int Application::MajorVersion() const {
     return buildinfo::kMajorVersion;
 }
 
-int Application::MinorVersion() const
-{
+int Application::MinorVersion() const {
     return buildinfo::kMinorVersion;
 }
 
-int Application::BugVersion() const
-{
+int Application::BugVersion() const {
     return buildinfo::kBugVersion;
 }
 
-QString Application::ShortVersion() const
-{
+QString Application::ShortVersion() const {
     return QString::fromLatin1(buildinfo::kShortVersion);
 }
 
-QString Application::LongVersion() const
-{
+QString Application::LongVersion() const {
     return QString::fromLatin1(buildinfo::kLongVersion);
 }
 
-void Application::AddMenuHandler(const QString& itemName, std::function<bool()> handler)
-{
+void Application::AddMenuHandler(const QString& itemName, std::function<bool()> handler) {
     menuHandlers_.insert(itemName, std::move(handler));
 }
 
-bool Application::HasMenuHandler(const QString& itemName) const
-{
+bool Application::HasMenuHandler(const QString& itemName) const {
     return menuHandlers_.contains(itemName);
 }
 
-void Application::DispatchMenu(Window* front, const QString& itemName)
-{
+void Application::DispatchMenu(Window* front, const QString& itemName) {
     MenuBar* bar = front ? front->ShownMenuBar() : menuBar_;
     if (MenuItem* item = bar ? bar->Find(itemName) : nullptr;
         item && item->kind() == MenuItem::Kind::Quit) {
@@ -86,8 +75,7 @@ void Application::DispatchMenu(Window* front, const QString& itemName)
     RunEditCommand(itemName);
 }
 
-void Application::Quit(int exitCode)
-{
+void Application::Quit(int exitCode) {
     quitRequested_ = true;
     exitCode_ = exitCode;
     QCoreApplication::exit(exitCode);
@@ -96,8 +84,7 @@ void Application::Quit(int exitCode)
 namespace {
 
 template <class Edit>
-bool runOn(Edit* edit, const QString& itemName)
-{
+bool runOn(Edit* edit, const QString& itemName) {
     if (itemName == QLatin1String("EditUndo")) {
         edit->undo();
     } else if (itemName == QLatin1String("EditCut")) {
@@ -124,8 +111,7 @@ bool runOn(Edit* edit, const QString& itemName)
 
 }  // namespace
 
-bool RunEditCommand(const QString& itemName)
-{
+bool RunEditCommand(const QString& itemName) {
     QWidget* focus = QApplication::focusWidget();
     if (auto* line = qobject_cast<QLineEdit*>(focus)) {
         return runOn(line, itemName);

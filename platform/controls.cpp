@@ -11,8 +11,7 @@
 #include <QTextBlock>
 #include <QTimer>
 
-QFont DesignFont(const QFont& base, const QString& family, int size, bool bold)
-{
+QFont DesignFont(const QFont& base, const QString& family, int size, bool bold) {
     QFont font = base;
     if (!family.isEmpty() && family != QLatin1String("System")) {
         font.setFamily(family);
@@ -29,16 +28,14 @@ QFont DesignFont(const QFont& base, const QString& family, int size, bool bold)
 
 // ---- Label
 
-Label::Label(QWidget* parent) : QLabel(parent)
-{
+Label::Label(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setTextInteractionFlags(Qt::NoTextInteraction);
 }
 
-void Label::SetText(const QString& text)
-{
+void Label::SetText(const QString& text) {
     text_ = text;
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -47,13 +44,11 @@ void Label::SetText(const QString& text)
     emit textChanged(text);
 }
 
-QColor Label::TextColor() const
-{
+QColor Label::TextColor() const {
     return palette().color(QPalette::WindowText);
 }
 
-void Label::SetTextColor(const QColor& color)
-{
+void Label::SetTextColor(const QColor& color) {
     QPalette p = palette();
     p.setColor(QPalette::WindowText, color);
     setPalette(p);
@@ -63,27 +58,23 @@ void Label::SetTextColor(const QColor& color)
 
 Rectangle::Rectangle(QWidget* parent) : QWidget(parent) {}
 
-void Rectangle::SetFillColor(const QColor& color)
-{
+void Rectangle::SetFillColor(const QColor& color) {
     fill_ = color;
     update();
 }
 
-void Rectangle::SetBorder(const QColor& color, int width)
-{
+void Rectangle::SetBorder(const QColor& color, int width) {
     border_ = color;
     borderWidth_ = width;
     update();
 }
 
-void Rectangle::SetCornerOvals(QSize ovals)
-{
+void Rectangle::SetCornerOvals(QSize ovals) {
     corner_ = ovals;
     update();
 }
 
-void Rectangle::paintEvent(QPaintEvent*)
-{
+void Rectangle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, !corner_.isEmpty());
     const qreal inset = borderWidth_ / 2.0;
@@ -101,43 +92,38 @@ void Rectangle::paintEvent(QPaintEvent*)
     }
 }
 
-RoundRectangle::RoundRectangle(QWidget* parent) : Rectangle(parent)
-{
+RoundRectangle::RoundRectangle(QWidget* parent) : Rectangle(parent) {
     SetCornerOvals({16, 16});
 }
 
 // ---- Canvas
 
-Canvas::Canvas(QWidget* parent) : QWidget(parent)
-{
+Canvas::Canvas(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-void Canvas::DropHandlers()
-{
+void Canvas::DropHandlers() {
     Control::DropHandlers();
     MouseDown = nullptr;
     MouseUp = nullptr;
 }
 
-void Canvas::InstallAccessibility()
-{
+void Canvas::InstallAccessibility() {
     static bool installed = false;
     if (installed) {
         return;
     }
     installed = true;
-    QAccessible::installFactory([](const QString& className,
-                                   QObject* object) -> QAccessibleInterface* {
-        if (className == QLatin1String("Canvas") && object->isWidgetType()) {
-            return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Button);
-        }
-        return nullptr;
-    });
+    QAccessible::installFactory(
+        [](const QString& className, QObject* object) -> QAccessibleInterface* {
+            if (className == QLatin1String("Canvas") && object->isWidgetType()) {
+                return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Button);
+            }
+            return nullptr;
+        });
 }
 
-void Canvas::mousePressEvent(QMouseEvent* event)
-{
+void Canvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -148,8 +134,7 @@ void Canvas::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void Canvas::mouseReleaseEvent(QMouseEvent* event)
-{
+void Canvas::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !claimed_) {
         return;
     }
@@ -161,8 +146,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-void Canvas::paintEvent(QPaintEvent*)
-{
+void Canvas::paintEvent(QPaintEvent*) {
     if (!hasFocus()) {
         return;
     }
@@ -176,22 +160,19 @@ void Canvas::paintEvent(QPaintEvent*)
     painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
-void Canvas::focusInEvent(QFocusEvent* event)
-{
+void Canvas::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     update();
 }
 
-void Canvas::focusOutEvent(QFocusEvent* event)
-{
+void Canvas::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     update();
 }
 
 // ---- PushButton
 
-PushButton::PushButton(QWidget* parent) : QPushButton(parent)
-{
+PushButton::PushButton(QWidget* parent) : QPushButton(parent) {
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] {
         if (Action) {
@@ -201,14 +182,12 @@ PushButton::PushButton(QWidget* parent) : QPushButton(parent)
     });
 }
 
-void PushButton::DropHandlers()
-{
+void PushButton::DropHandlers() {
     Control::DropHandlers();
     Action = nullptr;
 }
 
-void PushButton::SetDefault(bool on)
-{
+void PushButton::SetDefault(bool on) {
     default_ = on;
     setDefault(on);
 }
@@ -219,13 +198,11 @@ class ListBoxModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    int rowCount(const QModelIndex& parent) const override
-    {
+    int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : int(rows.size());
     }
 
-    QVariant data(const QModelIndex& index, int role) const override
-    {
+    QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid() || index.row() >= int(rows.size())) {
             return {};
         }
@@ -233,8 +210,7 @@ public:
     }
 
     // Cell writes come in bursts (a sort writes two cells per exchange); the view is told once.
-    void cellsChanged()
-    {
+    void cellsChanged() {
         if (refreshPending_) {
             return;
         }
@@ -247,23 +223,20 @@ public:
         });
     }
 
-    void clear()
-    {
+    void clear() {
         beginResetModel();
         rows.clear();
         endResetModel();
     }
 
-    void append(const QString& text)
-    {
+    void append(const QString& text) {
         const int row = int(rows.size());
         beginInsertRows({}, row, row);
         rows.push_back(text);
         endInsertRows();
     }
 
-    void remove(int row)
-    {
+    void remove(int row) {
         beginRemoveRows({}, row, row);
         rows.erase(rows.begin() + row);
         endRemoveRows();
@@ -283,8 +256,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
-    {
+               const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
         painter->save();
         painter->setPen(QColor(200, 200, 200));
@@ -295,8 +267,7 @@ public:
 
 }  // namespace
 
-ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new ListBoxModel(this))
-{
+ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new ListBoxModel(this)) {
     setModel(model_);
     setItemDelegate(new GridLineDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -310,38 +281,32 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new ListBoxModel(t
 
 ListBox::~ListBox() = default;
 
-void ListBox::DropHandlers()
-{
+void ListBox::DropHandlers() {
     Control::DropHandlers();
     CellClick = nullptr;
 }
 
-void ListBox::DeleteAllRows()
-{
+void ListBox::DeleteAllRows() {
     model_->clear();
     selectionModel()->clear();
 }
 
-void ListBox::AddRow(const QString& text)
-{
+void ListBox::AddRow(const QString& text) {
     model_->append(text);
 }
 
-void ListBox::RemoveRow(int row)
-{
+void ListBox::RemoveRow(int row) {
     if (row < 0 || row >= ListCount()) {
         return;
     }
     model_->remove(row);
 }
 
-int ListBox::ListCount() const
-{
+int ListBox::ListCount() const {
     return int(model_->rows.size());
 }
 
-const QString& ListBox::Cell(int row, int column) const
-{
+const QString& ListBox::Cell(int row, int column) const {
     static const QString none;
     if (column != 0 || row < 0 || row >= ListCount()) {
         return none;
@@ -349,8 +314,7 @@ const QString& ListBox::Cell(int row, int column) const
     return model_->rows[row];
 }
 
-void ListBox::SetCell(int row, int column, const QString& text)
-{
+void ListBox::SetCell(int row, int column, const QString& text) {
     if (column != 0 || row < 0 || row >= ListCount()) {
         return;
     }
@@ -358,14 +322,12 @@ void ListBox::SetCell(int row, int column, const QString& text)
     model_->cellsChanged();
 }
 
-int ListBox::ListIndex() const
-{
+int ListBox::ListIndex() const {
     const QModelIndexList selected = selectionModel()->selectedRows();
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void ListBox::SetListIndex(int row)
-{
+void ListBox::SetListIndex(int row) {
     if (row < 0 || row >= ListCount()) {
         selectionModel()->clear();
         return;
@@ -374,8 +336,7 @@ void ListBox::SetListIndex(int row)
     setCurrentIndex(model_->index(row));
 }
 
-void ListBox::mousePressEvent(QMouseEvent* event)
-{
+void ListBox::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     const QModelIndex index = indexAt(at);
     if (index.isValid() && event->button() == Qt::LeftButton && CellClick) {
@@ -390,16 +351,14 @@ void ListBox::mousePressEvent(QMouseEvent* event)
 
 // ---- TextArea
 
-TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent)
-{
+TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
 }
 
-QString TextArea::Text() const
-{
+QString TextArea::Text() const {
     // The raw text keeps non-breaking spaces; only the paragraph separators become line ends.
     QString text = document()->toRawText();
     if (lineEnd_.size() == 1) {
@@ -420,8 +379,7 @@ QString TextArea::Text() const
     return joined;
 }
 
-void TextArea::SetText(const QString& text)
-{
+void TextArea::SetText(const QString& text) {
     if (text.contains(QLatin1String("\r\n"))) {
         lineEnd_ = QStringLiteral("\r\n");
     } else if (text.contains(QLatin1Char('\r'))) {
@@ -433,28 +391,24 @@ void TextArea::SetText(const QString& text)
     setPlainText(text);
 }
 
-QColor TextArea::BackColor() const
-{
+QColor TextArea::BackColor() const {
     return palette().color(QPalette::Base);
 }
 
-void TextArea::SetBackColor(const QColor& color)
-{
+void TextArea::SetBackColor(const QColor& color) {
     QPalette p = palette();
     p.setColor(QPalette::Base, color);
     setPalette(p);
 }
 
-void TextArea::SetTextColor(const QColor& color)
-{
+void TextArea::SetTextColor(const QColor& color) {
     QPalette p = palette();
     p.setColor(QPalette::Text, color);
     setPalette(p);
     ApplySelectionColors();
 }
 
-void TextArea::SetHideSelection(bool hide)
-{
+void TextArea::SetHideSelection(bool hide) {
     hideSelection_ = hide;
     if (!hide) {
         const QPalette standard = QApplication::palette(this);
@@ -470,8 +424,7 @@ void TextArea::SetHideSelection(bool hide)
 
 // Without the focus the text draws its selection in the inactive colours: see-through
 // highlight, unchanged text.
-void TextArea::ApplySelectionColors()
-{
+void TextArea::ApplySelectionColors() {
     if (!hideSelection_) {
         return;
     }
@@ -482,20 +435,17 @@ void TextArea::ApplySelectionColors()
     setPalette(p);
 }
 
-void TextArea::Refresh()
-{
+void TextArea::Refresh() {
     viewport()->repaint();
 }
 
-void TextArea::DropHandlers()
-{
+void TextArea::DropHandlers() {
     Control::DropHandlers();
     GotFocus = nullptr;
     LostFocus = nullptr;
 }
 
-void TextArea::focusInEvent(QFocusEvent* event)
-{
+void TextArea::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
     if (GotFocus) {
         const auto gotFocus = GotFocus;
@@ -503,8 +453,7 @@ void TextArea::focusInEvent(QFocusEvent* event)
     }
 }
 
-void TextArea::focusOutEvent(QFocusEvent* event)
-{
+void TextArea::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
     if (LostFocus) {
         const auto lostFocus = LostFocus;

@@ -32,25 +32,25 @@ enum class Focus { Default, Never, Tab };
 struct ControlDesign {
     ControlKind kind = ControlKind::Label;
     const char* name = "";
-    QRect box{};               // left, top, width, height in window coordinates
-    const char* parent = "";   // the control it belongs to; boxes stay in window coordinates
-    QString text{};            // text or caption
-    QString font{};            // "System" is the platform's system font; empty is the default
-    int size = 0;              // text size in points; 0 is the platform's default for the kind
+    QRect box{};              // left, top, width, height in window coordinates
+    const char* parent = "";  // the control it belongs to; boxes stay in window coordinates
+    QString text{};           // text or caption
+    QString font{};           // "System" is the platform's system font; empty is the default
+    int size = 0;             // text size in points; 0 is the platform's default for the kind
     bool bold = false;
     Align align = Align::Default;
     bool multiline = false;
     std::optional<QColor> textColor{};
-    std::optional<QColor> fill{};         // fill or back colour
-    std::optional<QColor> border{};       // border colour of a rectangle
+    std::optional<QColor> fill{};    // fill or back colour
+    std::optional<QColor> border{};  // border colour of a rectangle
     int borderWidth = 1;
-    QSize corner{16, 16};                 // corner ovals of a rounded rectangle
+    QSize corner{16, 16};  // corner ovals of a rounded rectangle
     Focus focus = Focus::Default;
-    bool isDefault = false;               // push button pressed by Return
-    bool isCancel = false;                // push button pressed by Escape
-    bool value = false;                   // radio button on
+    bool isDefault = false;  // push button pressed by Return
+    bool isCancel = false;   // push button pressed by Escape
+    bool value = false;      // radio button on
     bool readOnly = false;
-    int maximum = 100;                    // progress bar
+    int maximum = 100;  // progress bar
     // The label whose text is this control's accessible name, for an undrawn press area that
     // a screen reader would otherwise announce without a name.
     const char* namedBy = "";
@@ -63,8 +63,7 @@ inline const QColor kBlack{0, 0, 0};
 
 // A copy of a base design under its own name and box, with its parent control and text.
 inline ControlDesign Placed(ControlDesign base, const char* name, QRect box,
-                            const char* parent = "", const QString& text = {})
-{
+                            const char* parent = "", const QString& text = {}) {
     base.name = name;
     base.box = box;
     base.parent = parent;
@@ -73,8 +72,7 @@ inline ControlDesign Placed(ControlDesign base, const char* name, QRect box,
 }
 
 // The design with its accessible name taken from a label's text.
-inline ControlDesign NamedBy(ControlDesign design, const char* label)
-{
+inline ControlDesign NamedBy(ControlDesign design, const char* label) {
     design.namedBy = label;
     return design;
 }
@@ -83,8 +81,7 @@ inline ControlDesign NamedBy(ControlDesign design, const char* label)
 // caption on it, and an undrawn press area on top that never takes the focus.
 inline const ControlDesign kButtonFace{
     .kind = ControlKind::RoundRectangle, .fill = kWhite, .border = kBlack, .corner = {16, 16}};
-inline ControlDesign ButtonCaption(int size)
-{
+inline ControlDesign ButtonCaption(int size) {
     return {.kind = ControlKind::Label,
             .font = "System",
             .size = size,

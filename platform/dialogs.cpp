@@ -16,48 +16,42 @@ QList<ShownMessage> shownMessages;
 QStringList openedAddresses;
 int beeps = 0;
 
-QMessageBox::Icon qtIcon(MsgIcon icon)
-{
+QMessageBox::Icon qtIcon(MsgIcon icon) {
     switch (icon) {
-    case MsgIcon::Stop:
-        return QMessageBox::Critical;
-    case MsgIcon::Caution:
-        return QMessageBox::Warning;
-    case MsgIcon::Note:
-        return QMessageBox::Information;
-    case MsgIcon::Question:
-        return QMessageBox::Question;
-    case MsgIcon::None:
-        break;
+        case MsgIcon::Stop:
+            return QMessageBox::Critical;
+        case MsgIcon::Caution:
+            return QMessageBox::Warning;
+        case MsgIcon::Note:
+            return QMessageBox::Information;
+        case MsgIcon::Question:
+            return QMessageBox::Question;
+        case MsgIcon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
 
 }  // namespace
 
-void Modal::SetScripted(bool on)
-{
+void Modal::SetScripted(bool on) {
     scripted = on;
 }
 
-bool Modal::Scripted()
-{
+bool Modal::Scripted() {
     return scripted;
 }
 
-void Modal::Unanswered(const QString& what)
-{
+void Modal::Unanswered(const QString& what) {
     qFatal("A modal was shown that nobody answered: %s", qPrintable(what));
 }
 
-void MsgBox(const QString& text)
-{
+void MsgBox(const QString& text) {
     MsgBox(text, MsgButtons::Ok, MsgIcon::None, MsgDefault::First, QString());
 }
 
 MsgAnswer MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, MsgDefault defaultButton,
-                 const QString& title)
-{
+                 const QString& title) {
     shownMessages.append({text, title, buttons, icon, defaultButton});
     if (scripted) {
         if (!nextAnswers.empty()) {
@@ -84,18 +78,15 @@ MsgAnswer MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, MsgDefau
     return box.clickedButton() == ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
 }
 
-void MessageBoxes::SetNextAnswer(MsgAnswer answer)
-{
+void MessageBoxes::SetNextAnswer(MsgAnswer answer) {
     nextAnswers.push_back(answer);
 }
 
-const QList<ShownMessage>& MessageBoxes::Shown()
-{
+const QList<ShownMessage>& MessageBoxes::Shown() {
     return shownMessages;
 }
 
-QStringList MessageBoxes::ShownTexts()
-{
+QStringList MessageBoxes::ShownTexts() {
     QStringList texts;
     for (const ShownMessage& message : shownMessages) {
         texts.append(message.text);
@@ -103,44 +94,37 @@ QStringList MessageBoxes::ShownTexts()
     return texts;
 }
 
-void MessageBoxes::ClearShown()
-{
+void MessageBoxes::ClearShown() {
     shownMessages.clear();
     nextAnswers.clear();
 }
 
-void ShowURL(const QString& address)
-{
+void ShowURL(const QString& address) {
     openedAddresses.append(address);
     if (!scripted) {
         QDesktopServices::openUrl(QUrl(address));
     }
 }
 
-const QStringList& OpenedAddresses::List()
-{
+const QStringList& OpenedAddresses::List() {
     return openedAddresses;
 }
 
-void OpenedAddresses::Clear()
-{
+void OpenedAddresses::Clear() {
     openedAddresses.clear();
 }
 
-void Beep()
-{
+void Beep() {
     ++beeps;
     if (!scripted) {
         QApplication::beep();
     }
 }
 
-int Beeps::Count()
-{
+int Beeps::Count() {
     return beeps;
 }
 
-void Beeps::Clear()
-{
+void Beeps::Clear() {
     beeps = 0;
 }

@@ -13,8 +13,7 @@
 #include <array>
 #include <vector>
 
-QString DecodeText(const QByteArray& bytes)
-{
+QString DecodeText(const QByteArray& bytes) {
     // A byte-order mark stays in the text, so that a file read and written again keeps it.
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
@@ -40,15 +39,13 @@ QString DecodeText(const QByteArray& bytes)
 
 TextOutputStream::TextOutputStream(std::unique_ptr<QSaveFile> file) : file_(std::move(file)) {}
 
-TextOutputStream::~TextOutputStream()
-{
+TextOutputStream::~TextOutputStream() {
     if (file_) {
         file_->cancelWriting();
     }
 }
 
-bool TextOutputStream::WriteLine(const QString& text)
-{
+bool TextOutputStream::WriteLine(const QString& text) {
     if (!file_) {
         throw MissingObjectError("TextOutputStream");
     }
@@ -61,8 +58,7 @@ bool TextOutputStream::WriteLine(const QString& text)
     return true;
 }
 
-bool TextOutputStream::Close()
-{
+bool TextOutputStream::Close() {
     if (!file_) {
         return !failed_;
     }
@@ -79,8 +75,7 @@ bool TextOutputStream::Close()
     return ok;
 }
 
-QString TextOutputStream::ErrorString() const
-{
+QString TextOutputStream::ErrorString() const {
     return error_;
 }
 
@@ -88,42 +83,35 @@ QString TextOutputStream::ErrorString() const
 
 FolderItem::FolderItem(const QString& path) : path_(QDir::cleanPath(path)) {}
 
-const QString& FolderItem::path() const
-{
+const QString& FolderItem::path() const {
     if (!path_) {
         throw MissingObjectError("FolderItem");
     }
     return *path_;
 }
 
-QString FolderItem::NativePath() const
-{
+QString FolderItem::NativePath() const {
     return path();
 }
 
-QString FolderItem::Name() const
-{
+QString FolderItem::Name() const {
     return QFileInfo(path()).fileName();
 }
 
-bool FolderItem::Exists() const
-{
+bool FolderItem::Exists() const {
     return QFileInfo::exists(path()) || QFileInfo(path()).isSymLink();
 }
 
-bool FolderItem::Directory() const
-{
+bool FolderItem::Directory() const {
     return QFileInfo(path()).isDir();
 }
 
-bool FolderItem::IsEntryName(const QString& name)
-{
+bool FolderItem::IsEntryName(const QString& name) {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-FolderItem FolderItem::Child(const QString& name) const
-{
+FolderItem FolderItem::Child(const QString& name) const {
     const QString& folder = path();
     if (!IsEntryName(name)) {
         return {};
@@ -131,21 +119,18 @@ FolderItem FolderItem::Child(const QString& name) const
     return FolderItem(folder + QLatin1Char('/') + name);
 }
 
-bool FolderItem::CreateAsFolder() const
-{
+bool FolderItem::CreateAsFolder() const {
     return QDir().mkdir(path());
 }
 
-int FolderItem::Count()
-{
+int FolderItem::Count() {
     const QDir folder(path());
-    entries_ = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                QDir::Unsorted);
+    entries_ = folder.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     return int(entries_->size());
 }
 
-FolderItem FolderItem::Item(int index)
-{
+FolderItem FolderItem::Item(int index) {
     if (!entries_) {
         (void)Count();
     }
@@ -155,8 +140,7 @@ FolderItem FolderItem::Item(int index)
     return FolderItem(path() + QLatin1Char('/') + entries_->at(index - 1));
 }
 
-bool FolderItem::Delete() const
-{
+bool FolderItem::Delete() const {
     const QFileInfo info(path());
     if (info.isDir() && !info.isSymLink()) {
         return QDir().rmdir(path());
@@ -164,8 +148,7 @@ bool FolderItem::Delete() const
     return QFile::remove(path());
 }
 
-std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
-{
+std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const {
     QFile file(path());
     if (QFileInfo(path()).isDir() || !file.open(QIODevice::ReadOnly)) {
         return nullptr;
@@ -177,8 +160,7 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
     return std::make_unique<TextInputStream>(std::move(bytes));
 }
 
-std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
-{
+std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const {
     auto file = std::make_unique<QSaveFile>(path());
     if (QFileInfo(path()).isDir() || !file->open(QIODevice::WriteOnly)) {
         return nullptr;
@@ -186,8 +168,7 @@ std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
     return std::make_unique<TextOutputStream>(std::move(file));
 }
 
-FolderItem SpecialFolder::Documents()
-{
+FolderItem SpecialFolder::Documents() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty()) {
         return {};
@@ -195,8 +176,7 @@ FolderItem SpecialFolder::Documents()
     return FolderItem(documents);
 }
 
-FolderItem Volume(int index)
-{
+FolderItem Volume(int index) {
     if (index != 0) {
         return {};
     }
@@ -206,20 +186,17 @@ FolderItem Volume(int index)
 // ---- File types
 
 namespace {
-std::vector<const FileType*>& fileTypes()
-{
+std::vector<const FileType*>& fileTypes() {
     static std::vector<const FileType*> types;
     return types;
 }
 }  // namespace
 
-void RegisterFileType(const FileType* type)
-{
+void RegisterFileType(const FileType* type) {
     fileTypes().push_back(type);
 }
 
-const FileType* FindFileType(const QString& nameOrMacType)
-{
+const FileType* FindFileType(const QString& nameOrMacType) {
     for (const FileType* type : fileTypes()) {
         if (type->Name == nameOrMacType || type->MacType == nameOrMacType) {
             return type;
@@ -228,8 +205,7 @@ const FileType* FindFileType(const QString& nameOrMacType)
     return nullptr;
 }
 
-void UnregisterFileType(const FileType* type)
-{
+void UnregisterFileType(const FileType* type) {
     auto& types = fileTypes();
     types.erase(std::remove(types.begin(), types.end(), type), types.end());
 }

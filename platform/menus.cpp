@@ -1,20 +1,17 @@
 #include "menus.h"
 
-void MenuItem::Append(std::unique_ptr<MenuItem> item)
-{
+void MenuItem::Append(std::unique_ptr<MenuItem> item) {
     children_.push_back(std::move(item));
 }
 
-MenuItem* MenuItem::Item(int index) const
-{
+MenuItem* MenuItem::Item(int index) const {
     if (index < 0 || index >= Count()) {
         return nullptr;
     }
     return children_[index].get();
 }
 
-MenuItem* MenuItem::Child(const QString& name) const
-{
+MenuItem* MenuItem::Child(const QString& name) const {
     for (const auto& child : children_) {
         if (child->Name() == name) {
             return child.get();
@@ -23,8 +20,7 @@ MenuItem* MenuItem::Child(const QString& name) const
     return nullptr;
 }
 
-MenuItem* MenuItem::Find(const QString& name) const
-{
+MenuItem* MenuItem::Find(const QString& name) const {
     for (const auto& child : children_) {
         if (child->Name() == name) {
             return child.get();

@@ -65,8 +65,7 @@ class MenuBar : public MenuItem {};
 // Makes an item of the given kind with its name, automatic enabling, text and shortcut.
 template <class Item>
 std::unique_ptr<MenuItem> NewMenuItem(const QString& name, const QString& text,
-                                      const QString& shortcut = {})
-{
+                                      const QString& shortcut = {}) {
     auto item = std::make_unique<Item>();
     item->SetName(name);
     item->SetAutoEnable(true);

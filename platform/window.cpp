@@ -17,66 +17,59 @@
 
 namespace {
 
-std::vector<Window*>& openWindows()
-{
+std::vector<Window*>& openWindows() {
     static std::vector<Window*> windows;
     return windows;
 }
 
-Qt::Alignment alignmentOf(Align align)
-{
+Qt::Alignment alignmentOf(Align align) {
     switch (align) {
-    case Align::Left:
-        return Qt::AlignLeft | Qt::AlignVCenter;
-    case Align::Centre:
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    case Align::Right:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case Align::Default:
-        break;
+        case Align::Left:
+            return Qt::AlignLeft | Qt::AlignVCenter;
+        case Align::Centre:
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        case Align::Right:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case Align::Default:
+            break;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-QString qtShortcut(const QString& shortcut)
-{
+QString qtShortcut(const QString& shortcut) {
     QString keys = shortcut;
     keys.replace(QLatin1String("Cmd+"), QLatin1String("Ctrl+"));
     return keys;
 }
 
-void applyFocus(QWidget* widget, Focus focus, Qt::FocusPolicy standard)
-{
+void applyFocus(QWidget* widget, Focus focus, Qt::FocusPolicy standard) {
     switch (focus) {
-    case Focus::Never:
-        widget->setFocusPolicy(Qt::NoFocus);
-        break;
-    case Focus::Tab:
-        widget->setFocusPolicy(Qt::TabFocus);
-        break;
-    case Focus::Default:
-        widget->setFocusPolicy(standard);
-        break;
+        case Focus::Never:
+            widget->setFocusPolicy(Qt::NoFocus);
+            break;
+        case Focus::Tab:
+            widget->setFocusPolicy(Qt::TabFocus);
+            break;
+        case Focus::Default:
+            widget->setFocusPolicy(standard);
+            break;
     }
 }
 
 }  // namespace
 
-Window::Window() : content_(new QWidget(this))
-{
+Window::Window() : content_(new QWidget(this)) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setCentralWidget(content_);
     openWindows().push_back(this);
 }
 
-Window::~Window()
-{
+Window::~Window() {
     auto& windows = openWindows();
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
 }
 
-void Window::Construct()
-{
+void Window::Construct() {
     Layout();
     CreateControls();
     AddMenuHandlers();
@@ -93,13 +86,12 @@ void Window::Construct()
     Event_Open();
 }
 
-void Window::ApplyDesign(const WindowDesign& design)
-{
+void Window::ApplyDesign(const WindowDesign& design) {
     design_ = design;
     setWindowTitle(design.title);
     content_->setFixedSize(design.size);
-    Qt::WindowFlags flags = design.frame == WindowDesign::Frame::MovableModal ? Qt::Dialog
-                                                                               : Qt::Window;
+    Qt::WindowFlags flags =
+        design.frame == WindowDesign::Frame::MovableModal ? Qt::Dialog : Qt::Window;
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (design.closeBox) {
         flags |= Qt::WindowCloseButtonHint;
@@ -121,109 +113,108 @@ void Window::ApplyDesign(const WindowDesign& design)
     }
 }
 
-void Window::CreateDesignControls(const WindowDesignControls& designs)
-{
+void Window::CreateDesignControls(const WindowDesignControls& designs) {
     QHash<QString, QButtonGroup*> radioGroups;
     for (const ControlDesign& d : designs) {
         QWidget* widget = nullptr;
         switch (d.kind) {
-        case ControlKind::Label: {
-            auto* label = new Label(content_);
-            label->SetText(d.text);
-            label->SetTextColor(d.textColor.value_or(kBlack));
-            label->setAlignment(alignmentOf(d.align));
-            label->setWordWrap(d.multiline);
-            if (d.multiline) {
-                label->setAlignment((alignmentOf(d.align) & Qt::AlignHorizontal_Mask) |
-                                    Qt::AlignTop);
+            case ControlKind::Label: {
+                auto* label = new Label(content_);
+                label->SetText(d.text);
+                label->SetTextColor(d.textColor.value_or(kBlack));
+                label->setAlignment(alignmentOf(d.align));
+                label->setWordWrap(d.multiline);
+                if (d.multiline) {
+                    label->setAlignment((alignmentOf(d.align) & Qt::AlignHorizontal_Mask) |
+                                        Qt::AlignTop);
+                }
+                widget = label;
+                break;
             }
-            widget = label;
-            break;
-        }
-        case ControlKind::Rectangle:
-        case ControlKind::RoundRectangle: {
-            Rectangle* box = d.kind == ControlKind::Rectangle ? new Rectangle(content_)
-                                                               : new RoundRectangle(content_);
-            box->SetFillColor(d.fill.value_or(kWhite));
-            box->SetBorder(d.border.value_or(kBlack), d.borderWidth);
-            if (d.kind == ControlKind::RoundRectangle) {
-                box->SetCornerOvals(d.corner);
+            case ControlKind::Rectangle:
+            case ControlKind::RoundRectangle: {
+                Rectangle* box = d.kind == ControlKind::Rectangle ? new Rectangle(content_)
+                                                                  : new RoundRectangle(content_);
+                box->SetFillColor(d.fill.value_or(kWhite));
+                box->SetBorder(d.border.value_or(kBlack), d.borderWidth);
+                if (d.kind == ControlKind::RoundRectangle) {
+                    box->SetCornerOvals(d.corner);
+                }
+                widget = box;
+                break;
             }
-            widget = box;
-            break;
-        }
-        case ControlKind::Canvas: {
-            Canvas::InstallAccessibility();
-            auto* canvas = new Canvas(content_);
-            canvas->setAccessibleName(d.text);
-            applyFocus(canvas, d.focus, Qt::NoFocus);
-            widget = canvas;
-            break;
-        }
-        case ControlKind::PushButton: {
-            auto* button = new PushButton(content_);
-            button->setText(d.text);
-            button->SetDefault(d.isDefault);
-            button->SetCancel(d.isCancel);
-            applyFocus(button, d.focus, Qt::StrongFocus);
-            widget = button;
-            break;
-        }
-        case ControlKind::ListBox: {
-            auto* list = new ListBox(content_);
-            applyFocus(list, d.focus, Qt::StrongFocus);
-            widget = list;
-            break;
-        }
-        case ControlKind::TextArea: {
-            auto* area = new TextArea(content_);
-            area->SetText(d.text);
-            area->SetTextColor(d.textColor.value_or(kBlack));
-            area->SetBackColor(d.fill.value_or(kWhite));
-            area->setReadOnly(d.readOnly);
-            applyFocus(area, d.focus, Qt::StrongFocus);
-            widget = area;
-            break;
-        }
-        case ControlKind::TextField: {
-            auto* field = new TextField(content_);
-            field->SetText(d.text);
-            field->setAlignment(alignmentOf(d.align));
-            QPalette p = field->palette();
-            p.setColor(QPalette::Text, d.textColor.value_or(kBlack));
-            p.setColor(QPalette::Base, d.fill.value_or(kWhite));
-            field->setPalette(p);
-            applyFocus(field, d.focus, Qt::StrongFocus);
-            widget = field;
-            break;
-        }
-        case ControlKind::GroupBox: {
-            auto* group = new GroupBox(content_);
-            group->setTitle(d.text);
-            widget = group;
-            break;
-        }
-        case ControlKind::RadioButton: {
-            auto* radio = new RadioButton(content_);
-            radio->setText(d.text);
-            QButtonGroup*& group = radioGroups[QLatin1String(d.parent)];
-            if (!group) {
-                group = new QButtonGroup(content_);
-                group->setExclusive(true);
+            case ControlKind::Canvas: {
+                Canvas::InstallAccessibility();
+                auto* canvas = new Canvas(content_);
+                canvas->setAccessibleName(d.text);
+                applyFocus(canvas, d.focus, Qt::NoFocus);
+                widget = canvas;
+                break;
             }
-            group->addButton(radio);
-            radio->SetValue(d.value);
-            applyFocus(radio, d.focus, Qt::StrongFocus);
-            widget = radio;
-            break;
-        }
-        case ControlKind::ProgressBar: {
-            auto* bar = new ProgressBar(content_);
-            bar->SetMaximum(d.maximum);
-            bar->SetValue(0);
-            widget = bar;
-            break;
-        }
+            case ControlKind::PushButton: {
+                auto* button = new PushButton(content_);
+                button->setText(d.text);
+                button->SetDefault(d.isDefault);
+                button->SetCancel(d.isCancel);
+                applyFocus(button, d.focus, Qt::StrongFocus);
+                widget = button;
+                break;
+            }
+            case ControlKind::ListBox: {
+                auto* list = new ListBox(content_);
+                applyFocus(list, d.focus, Qt::StrongFocus);
+                widget = list;
+                break;
+            }
+            case ControlKind::TextArea: {
+                auto* area = new TextArea(content_);
+                area->SetText(d.text);
+                area->SetTextColor(d.textColor.value_or(kBlack));
+                area->SetBackColor(d.fill.value_or(kWhite));
+                area->setReadOnly(d.readOnly);
+                applyFocus(area, d.focus, Qt::StrongFocus);
+                widget = area;
+                break;
+            }
+            case ControlKind::TextField: {
+                auto* field = new TextField(content_);
+                field->SetText(d.text);
+                field->setAlignment(alignmentOf(d.align));
+                QPalette p = field->palette();
+                p.setColor(QPalette::Text, d.textColor.value_or(kBlack));
+                p.setColor(QPalette::Base, d.fill.value_or(kWhite));
+                field->setPalette(p);
+                applyFocus(field, d.focus, Qt::StrongFocus);
+                widget = field;
+                break;
+            }
+            case ControlKind::GroupBox: {
+                auto* group = new GroupBox(content_);
+                group->setTitle(d.text);
+                widget = group;
+                break;
+            }
+            case ControlKind::RadioButton: {
+                auto* radio = new RadioButton(content_);
+                radio->setText(d.text);
+                QButtonGroup*& group = radioGroups[QLatin1String(d.parent)];
+                if (!group) {
+                    group = new QButtonGroup(content_);
+                    group->setExclusive(true);
+                }
+                group->addButton(radio);
+                radio->SetValue(d.value);
+                applyFocus(radio, d.focus, Qt::StrongFocus);
+                widget = radio;
+                break;
+            }
+            case ControlKind::ProgressBar: {
+                auto* bar = new ProgressBar(content_);
+                bar->SetMaximum(d.maximum);
+                bar->SetValue(0);
+                widget = bar;
+                break;
+            }
         }
         widget->setObjectName(QLatin1String(d.name));
         widget->setProperty("designParent", QLatin1String(d.parent));
@@ -246,8 +237,7 @@ void Window::CreateDesignControls(const WindowDesignControls& designs)
     }
 }
 
-MenuBar* Window::ShownMenuBar() const
-{
+MenuBar* Window::ShownMenuBar() const {
     if (menuBar_) {
         return menuBar_;
     }
@@ -255,8 +245,7 @@ MenuBar* Window::ShownMenuBar() const
     return app ? app->menuBar() : nullptr;
 }
 
-void Window::BuildMenus()
-{
+void Window::BuildMenus() {
     MenuBar* bar = ShownMenuBar();
     if (!bar) {
         return;
@@ -270,8 +259,8 @@ void Window::BuildMenus()
         qmenu->menuAction()->setObjectName(menu->Name());
         for (int i = 0; i < menu->Count(); ++i) {
             MenuItem* item = menu->Item(i);
-            QAction* action = item->IsSeparator() ? qmenu->addSeparator()
-                                                  : qmenu->addAction(item->Text());
+            QAction* action =
+                item->IsSeparator() ? qmenu->addSeparator() : qmenu->addAction(item->Text());
             action->setObjectName(item->Name());
             if (item->IsSeparator()) {
                 continue;
@@ -288,13 +277,11 @@ void Window::BuildMenus()
     }
 }
 
-void Window::AddMenuHandler(const QString& itemName, std::function<bool()> handler)
-{
+void Window::AddMenuHandler(const QString& itemName, std::function<bool()> handler) {
     menuHandlers_.insert(itemName, std::move(handler));
 }
 
-bool Window::RunMenuHandler(const QString& itemName, bool* result) const
-{
+bool Window::RunMenuHandler(const QString& itemName, bool* result) const {
     const auto handler = menuHandlers_.constFind(itemName);
     if (handler == menuHandlers_.constEnd()) {
         return false;
@@ -303,8 +290,7 @@ bool Window::RunMenuHandler(const QString& itemName, bool* result) const
     return true;
 }
 
-QAction* Window::MenuAction(const QString& itemName) const
-{
+QAction* Window::MenuAction(const QString& itemName) const {
     if (!QMainWindow::menuWidget()) {
         return nullptr;
     }
@@ -314,8 +300,7 @@ QAction* Window::MenuAction(const QString& itemName) const
     return nullptr;
 }
 
-bool Window::ChooseMenuItem(const QString& itemName)
-{
+bool Window::ChooseMenuItem(const QString& itemName) {
     QAction* action = MenuAction(itemName);
     if (!action || action->isSeparator() || action->menu()) {
         return false;
@@ -324,8 +309,7 @@ bool Window::ChooseMenuItem(const QString& itemName)
     return true;
 }
 
-void Window::Show()
-{
+void Window::Show() {
     if (closed_) {
         return;
     }
@@ -335,18 +319,15 @@ void Window::Show()
     activateWindow();
 }
 
-void Window::Hide()
-{
+void Window::Hide() {
     hide();
 }
 
-void Window::Close()
-{
+void Window::Close() {
     close();
 }
 
-void Window::ShowModal()
-{
+void Window::ShowModal() {
     if (closed_) {
         return;
     }
@@ -360,28 +341,23 @@ void Window::ShowModal()
     }
 }
 
-int Window::Left() const
-{
+int Window::Left() const {
     return pos().x();
 }
 
-int Window::Top() const
-{
+int Window::Top() const {
     return pos().y();
 }
 
-void Window::SetLeft(int left)
-{
+void Window::SetLeft(int left) {
     move(left, pos().y());
 }
 
-void Window::SetTop(int top)
-{
+void Window::SetTop(int top) {
     move(pos().x(), top);
 }
 
-void Window::DropHandlers()
-{
+void Window::DropHandlers() {
     for (QWidget* widget : controls_) {
         if (auto* control = dynamic_cast<::Control*>(widget)) {
             control->DropHandlers();
@@ -390,8 +366,7 @@ void Window::DropHandlers()
     menuHandlers_.clear();
 }
 
-void Window::DeleteOpenWindows()
-{
+void Window::DeleteOpenWindows() {
     // Copy first: each window leaves the list as it goes.
     const std::vector<Window*> windows = openWindows();
     for (Window* window : windows) {
@@ -400,13 +375,11 @@ void Window::DeleteOpenWindows()
     }
 }
 
-const std::vector<Window*>& Window::OpenWindows()
-{
+const std::vector<Window*>& Window::OpenWindows() {
     return openWindows();
 }
 
-Window* Window::FrontWindow()
-{
+Window* Window::FrontWindow() {
     const auto& windows = openWindows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         if ((*it)->isVisible()) {
@@ -416,8 +389,7 @@ Window* Window::FrontWindow()
     return nullptr;
 }
 
-void Window::BringToFront()
-{
+void Window::BringToFront() {
     auto& windows = openWindows();
     auto it = std::find(windows.begin(), windows.end(), this);
     if (it != windows.end()) {
@@ -426,8 +398,7 @@ void Window::BringToFront()
     }
 }
 
-void Window::closeEvent(QCloseEvent* event)
-{
+void Window::closeEvent(QCloseEvent* event) {
     if (closed_) {
         event->accept();
         return;
@@ -443,8 +414,7 @@ void Window::closeEvent(QCloseEvent* event)
     deleteLater();
 }
 
-void Window::keyPressEvent(QKeyEvent* event)
-{
+void Window::keyPressEvent(QKeyEvent* event) {
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool isEscape = event->key() == Qt::Key_Escape;
     if (isReturn || isEscape) {
@@ -459,16 +429,14 @@ void Window::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
-void Window::changeEvent(QEvent* event)
-{
+void Window::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         BringToFront();
     }
     QMainWindow::changeEvent(event);
 }
 
-void Window::hideEvent(QHideEvent* event)
-{
+void Window::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
     if (!event->spontaneous()) {
         emit hidden();

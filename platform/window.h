@@ -70,8 +70,7 @@ public:
     static const std::vector<Window*>& OpenWindows();
     static Window* FrontWindow();
     template <class W>
-    static W* Find()
-    {
+    static W* Find() {
         for (Window* window : OpenWindows()) {
             if (auto* found = dynamic_cast<W*>(window)) {
                 return found;
@@ -82,8 +81,7 @@ public:
 
     // The control of that name, as its class; a missing control is a missing object.
     template <class C>
-    C& Control(const char* name) const
-    {
+    C& Control(const char* name) const {
         auto* control = content_->findChild<C*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
         if (!control) {
             throw MissingObjectError(name);
@@ -124,8 +122,7 @@ private:
 // The accessor of a window class: the open window of the class, shown or hidden, or a new one
 // created from its design.
 template <class W>
-W& WindowAccessor()
-{
+W& WindowAccessor() {
     if (W* window = Window::Find<W>()) {
         return *window;
     }

@@ -19,55 +19,72 @@ namespace {
 const QColor kChosenFill{56, 117, 215};
 
 // The hit rectangles of the two built-in story rows, in the press area's own coordinates.
-bool inFirstRow(int x, int y)
-{
+bool inFirstRow(int x, int y) {
     return 0 < x && x < 455 && 0 < y && y < 34;
 }
 
-bool inSecondRow(int x, int y)
-{
+bool inSecondRow(int x, int y) {
     return 0 < x && x < 455 && 36 < y && y < 70;
 }
 
 // The channel that reads the stories; none before a default voice was first found.
-SpeechChannelMBS& channel()
-{
+SpeechChannelMBS& channel() {
     if (!sc) {
         throw MissingObjectError("SpeechChannelMBS");
     }
     return *sc;
 }
 
-QString firstLine(const QString& text)
-{
+QString firstLine(const QString& text) {
     return text.section(QLatin1Char('\r'), 0, 0);
 }
 
-WindowDesignControls design()
-{
+WindowDesignControls design() {
     const ControlDesign rowFrame{.kind = ControlKind::Rectangle, .fill = kWhite, .border = kBlack};
-    const ControlDesign rowTitle{
-        .kind = ControlKind::Label, .font = "Arial", .size = 30, .align = Align::Left,
-        .textColor = kBlack};
+    const ControlDesign rowTitle{.kind = ControlKind::Label,
+                                 .font = "Arial",
+                                 .size = 30,
+                                 .align = Align::Left,
+                                 .textColor = kBlack};
     const ControlDesign caption = ButtonCaption(20);
-    const ControlDesign story{.kind = ControlKind::TextArea, .font = "Arial", .size = 12,
-                              .multiline = true, .textColor = kBlack, .fill = kWhite};
+    const ControlDesign story{.kind = ControlKind::TextArea,
+                              .font = "Arial",
+                              .size = 12,
+                              .multiline = true,
+                              .textColor = kBlack,
+                              .fill = kWhite};
 
-
-    ControlDesign heading{.kind = ControlKind::Label, .name = "StaticText1",
-                          .box = {241, 14, 456, 32}, .text = "Story List", .font = "Arial",
-                          .size = 30, .bold = true, .align = Align::Centre, .textColor = kBlack};
-    ControlDesign list{.kind = ControlKind::ListBox, .name = "ListBox1",
-                       .box = {243, 123, 454, 275}, .font = "Arial", .size = 30};
-    ControlDesign rows{.kind = ControlKind::Canvas, .name = "Canvas1", .box = {243, 52, 454, 69},
-                       .text = "Built-in stories", .focus = Focus::Tab};
-    ControlDesign support{.kind = ControlKind::PushButton, .name = "Kagi",
-                          .box = {61, 378, 120, 22}, .text = "Support Orvane", .font = "Arial",
-                          .size = 12, .bold = true};
+    ControlDesign heading{.kind = ControlKind::Label,
+                          .name = "StaticText1",
+                          .box = {241, 14, 456, 32},
+                          .text = "Story List",
+                          .font = "Arial",
+                          .size = 30,
+                          .bold = true,
+                          .align = Align::Centre,
+                          .textColor = kBlack};
+    ControlDesign list{.kind = ControlKind::ListBox,
+                       .name = "ListBox1",
+                       .box = {243, 123, 454, 275},
+                       .font = "Arial",
+                       .size = 30};
+    ControlDesign rows{.kind = ControlKind::Canvas,
+                       .name = "Canvas1",
+                       .box = {243, 52, 454, 69},
+                       .text = "Built-in stories",
+                       .focus = Focus::Tab};
+    ControlDesign support{.kind = ControlKind::PushButton,
+                          .name = "Kagi",
+                          .box = {61, 378, 120, 22},
+                          .text = "Support Orvane",
+                          .font = "Arial",
+                          .size = 12,
+                          .bold = true};
 
     return {
         NamedBy(Placed(rowFrame, "Rectangle1", {243, 52, 454, 34}), "StaticText3"),
-        Placed(rowTitle, "StaticText3", {249, 52, 448, 33}, "Rectangle1", firstLine(CarStoryText())),
+        Placed(rowTitle, "StaticText3", {249, 52, 448, 33}, "Rectangle1",
+               firstLine(CarStoryText())),
         NamedBy(Placed(rowFrame, "Rectangle2", {243, 87, 454, 34}), "StaticText4"),
         Placed(rowTitle, "StaticText4", {249, 87, 448, 33}, "Rectangle2", "Christmas Story"),
         Placed(story, "CarStory", {8, 433, 454, 62}, "", CarStoryText()),
@@ -92,19 +109,16 @@ WindowDesignControls design()
 
 GUI::GUI() = default;
 
-void GUI::Layout()
-{
+void GUI::Layout() {
     SetMenuBar(&MenuBar1());
     ApplyDesign({.title = "Fabulor", .size = {717, 418}, .closeBox = true, .minimizeBox = true});
 }
 
-void GUI::CreateControls()
-{
+void GUI::CreateControls() {
     CreateControls0();
 }
 
-void GUI::CreateControls0()
-{
+void GUI::CreateControls0() {
     CreateDesignControls(design());
 
     CarStory().GotFocus = [this] { CarStory_GotFocus(CarStory()); };
@@ -124,8 +138,7 @@ void GUI::CreateControls0()
     Canvas2().MouseUp = [this](int x, int y) { Canvas2_MouseUp(Canvas2(), x, y); };
 }
 
-MenuItem& GUI::MenuItemNamed(const char* name) const
-{
+MenuItem& GUI::MenuItemNamed(const char* name) const {
     MenuBar* bar = ShownMenuBar();
     MenuItem* item = bar ? bar->Find(QLatin1String(name)) : nullptr;
     if (!item) {
@@ -136,8 +149,7 @@ MenuItem& GUI::MenuItemNamed(const char* name) const
 
 // ---- Speech objects, opening and closing
 
-void GUI::MakeSpeechObjects()
-{
+void GUI::MakeSpeechObjects() {
     sp.reset();
     sp = std::make_shared<SpeechMBS>();
     vo = sp->DefaultVoice();
@@ -149,22 +161,19 @@ void GUI::MakeSpeechObjects()
     }
 }
 
-void GUI::Event_Open()
-{
+void GUI::Event_Open() {
     MakeSpeechObjects();
     UpdateTitles();
     SpeakSystem("May I tell you a story?", false);
 }
 
-void GUI::Event_Close()
-{
+void GUI::Event_Close() {
     App().Quit(0);
 }
 
 // ---- The title list
 
-void GUI::UpdateTitles()
-{
+void GUI::UpdateTitles() {
     ListBox& list = ListBox1();
     list.DeleteAllRows();
     try {
@@ -184,8 +193,7 @@ void GUI::UpdateTitles()
     }
 }
 
-void GUI::SortTitles()
-{
+void GUI::SortTitles() {
     ListBox& list = ListBox1();
     bool exchanged = true;
     while (exchanged) {
@@ -205,8 +213,7 @@ void GUI::SortTitles()
 
 // ---- Reading a story
 
-bool GUI::ListBox1_CellClick(ListBox& list, int row, int column, int, int)
-{
+bool GUI::ListBox1_CellClick(ListBox& list, int row, int column, int, int) {
     try {
         MakeSpeechObjects();
         PauseContinue().SetText("Pause");
@@ -229,8 +236,7 @@ bool GUI::ListBox1_CellClick(ListBox& list, int row, int column, int, int)
     return false;
 }
 
-bool GUI::Canvas1_MouseDown(Canvas&, int x, int y)
-{
+bool GUI::Canvas1_MouseDown(Canvas&, int x, int y) {
     try {
         if (inFirstRow(x, y)) {
             ReadBuiltInStory(1, CarStory());
@@ -245,8 +251,7 @@ bool GUI::Canvas1_MouseDown(Canvas&, int x, int y)
     return true;
 }
 
-void GUI::ReadBuiltInStory(int row, const TextArea& story)
-{
+void GUI::ReadBuiltInStory(int row, const TextArea& story) {
     ShowChosenRow(row);
     S = story.Text();
     PauseContinue().SetText("Pause");
@@ -256,46 +261,39 @@ void GUI::ReadBuiltInStory(int row, const TextArea& story)
     }
 }
 
-void GUI::ShowChosenRow(int row)
-{
+void GUI::ShowChosenRow(int row) {
     Rectangle1().SetFillColor(row == 1 ? kChosenFill : kWhite);
     Rectangle2().SetFillColor(row == 2 ? kChosenFill : kWhite);
     StaticText3().SetTextColor(row == 1 ? kWhite : kBlack);
     StaticText4().SetTextColor(row == 2 ? kWhite : kBlack);
 }
 
-void GUI::CarStory_GotFocus(TextArea& area)
-{
+void GUI::CarStory_GotFocus(TextArea& area) {
     Book = area.Text();
     area.SetBackColor(kChosenFill);
     area.Refresh();
 }
 
-void GUI::CarStory_LostFocus(TextArea& area)
-{
+void GUI::CarStory_LostFocus(TextArea& area) {
     area.SetBackColor(kWhite);
 }
 
-void GUI::ChristmasStory_GotFocus(TextArea& area)
-{
+void GUI::ChristmasStory_GotFocus(TextArea& area) {
     Book = area.Text();
     area.SetBackColor(kChosenFill);
 }
 
-void GUI::ChristmasStory_LostFocus(TextArea& area)
-{
+void GUI::ChristmasStory_LostFocus(TextArea& area) {
     area.SetBackColor(kWhite);
 }
 
 // ---- Reading controls
 
-bool GUI::Canvas3_MouseDown(Canvas&, int, int)
-{
+bool GUI::Canvas3_MouseDown(Canvas&, int, int) {
     return true;
 }
 
-void GUI::Canvas3_MouseUp(Canvas&, int, int)
-{
+void GUI::Canvas3_MouseUp(Canvas&, int, int) {
     try {
         Label& caption = PauseContinue();
         if (caption.Text().compare(QLatin1String("Pause"), Qt::CaseInsensitive) == 0) {
@@ -314,13 +312,11 @@ void GUI::Canvas3_MouseUp(Canvas&, int, int)
     }
 }
 
-bool GUI::Canvas2_MouseDown(Canvas&, int, int)
-{
+bool GUI::Canvas2_MouseDown(Canvas&, int, int) {
     return true;
 }
 
-void GUI::Canvas2_MouseUp(Canvas&, int, int)
-{
+void GUI::Canvas2_MouseUp(Canvas&, int, int) {
     try {
         MakeSpeechObjects();
         PauseContinue().SetText("Pause");
@@ -329,13 +325,11 @@ void GUI::Canvas2_MouseUp(Canvas&, int, int)
     }
 }
 
-bool GUI::Canvas4_MouseDown(Canvas&, int, int)
-{
+bool GUI::Canvas4_MouseDown(Canvas&, int, int) {
     return true;
 }
 
-void GUI::Canvas4_MouseUp(Canvas&, int, int)
-{
+void GUI::Canvas4_MouseUp(Canvas&, int, int) {
     ListBox& list = ListBox1();
     const int selected = list.ListIndex();
     if (selected == -1) {
@@ -351,12 +345,10 @@ void GUI::Canvas4_MouseUp(Canvas&, int, int)
     UpdateTitles();
 }
 
-void GUI::Kagi_Action(PushButton&)
-{
+void GUI::Kagi_Action(PushButton&) {
     ShowURL(QString::fromLatin1(buildinfo::kOrderUrl));
 }
 
-class GUI& GUI()
-{
+class GUI& GUI() {
     return WindowAccessor<class GUI>();
 }

@@ -17,10 +17,10 @@
 namespace {
 
 const QColor kBlue{56, 117, 215};
-const QString kUnavailable = QStringLiteral("Speech is not available on this computer configuration.");
+const QString kUnavailable =
+    QStringLiteral("Speech is not available on this computer configuration.");
 
-void clickTitle(const QString& title)
-{
+void clickTitle(const QString& title) {
     ListBox& list = GUI().ListBox1();
     for (int row = 0; row < list.ListCount(); ++row) {
         if (list.Cell(row, 0) == title) {
@@ -33,21 +33,18 @@ void clickTitle(const QString& title)
 }
 
 // Presses a drawn button and lets go of it well outside the button.
-void pressButton(Canvas& pressArea)
-{
+void pressButton(Canvas& pressArea) {
     QTest::mousePress(&pressArea, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(&pressArea, Qt::LeftButton, {}, QPoint(-200, 400));
 }
 
-int chosenRow()
-{
+int chosenRow() {
     const bool first = GUI().Rectangle1().FillColor() == kBlue;
     const bool second = GUI().Rectangle2().FillColor() == kBlue;
     return first ? 1 : second ? 2 : 0;
 }
 
-void stories(const TestHome& home)
-{
+void stories(const TestHome& home) {
     home.writeFile("Documents/VizovUrez Bookshelf/Moon.txt", "The moon is round.");
     home.writeFile("Documents/VizovUrez Bookshelf/Sun.txt", "The sun is hot.");
     home.writeFile("Documents/VizovUrez Bookshelf/notes.rtf", "{\\rtf}");
@@ -83,16 +80,15 @@ private slots:
     void supportOpensOrderPage();
 };
 
-void ReadingTest::titleClickReadsStory()
-{
+void ReadingTest::titleClickReadsStory() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
     GUI().Canvas1_MouseDown(GUI().Canvas1(), 10, 10);
     GUI().PauseContinue().SetText("Continue");
     SpeechTesting::ClearLog();
 
     clickTitle("Moon");
-    QCOMPARE(SpeechTesting::Log(), QStringList({"new channel 2", "1 release",
-                                                "2 speak: The moon is round."}));
+    QCOMPARE(SpeechTesting::Log(),
+             QStringList({"new channel 2", "1 release", "2 speak: The moon is round."}));
     QCOMPARE(Module1::S, QStringLiteral("The moon is round."));
     QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Pause"));
     QCOMPARE(chosenRow(), 0);
@@ -107,8 +103,7 @@ void ReadingTest::titleClickReadsStory()
     QCOMPARE(GUI().ListBox1().Cell(GUI().ListBox1().ListIndex(), 0), QStringLiteral("Sun"));
 }
 
-void ReadingTest::titleClickWithoutStoryFile_data()
-{
+void ReadingTest::titleClickWithoutStoryFile_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("rowsTurnWhite");
     QTest::newRow("notes.rtf is looked up as notes.rtf.txt") << "notes.rtf" << true;
@@ -116,8 +111,7 @@ void ReadingTest::titleClickWithoutStoryFile_data()
     QTest::newRow("a sub-folder Star.txt cannot be read") << "Star" << false;
 }
 
-void ReadingTest::titleClickWithoutStoryFile()
-{
+void ReadingTest::titleClickWithoutStoryFile() {
     QFETCH(QString, title);
     QFETCH(bool, rowsTurnWhite);
     RunningApp app(RunningApp::Speech::Recorded, stories);
@@ -133,8 +127,7 @@ void ReadingTest::titleClickWithoutStoryFile()
     QVERIFY(MessageBoxes::Shown().isEmpty());
 }
 
-void ReadingTest::storyThatIsNotUtf8IsReadAsWindows1252()
-{
+void ReadingTest::storyThatIsNotUtf8IsReadAsWindows1252() {
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
         home.writeFile("Documents/VizovUrez Bookshelf/Old.txt", "Caf\xe9 \x93quoted\x94");
     });
@@ -142,8 +135,7 @@ void ReadingTest::storyThatIsNotUtf8IsReadAsWindows1252()
     QCOMPARE(SpeechTesting::Log().last(), QString::fromUtf8("2 speak: Café “quoted”"));
 }
 
-void ReadingTest::speakFailureIsReported()
-{
+void ReadingTest::speakFailureIsReported() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
     SpeechTesting::UseRecorder({.speakResult = false});
     clickTitle("Moon");
@@ -155,8 +147,7 @@ void ReadingTest::speakFailureIsReported()
     QCOMPARE(chosenRow(), 1);
 }
 
-void ReadingTest::speechUnavailableIsReported()
-{
+void ReadingTest::speechUnavailableIsReported() {
     SpeechTesting::UseRecorder({.available = false});
     RunningApp app(RunningApp::Speech::Recorded, stories);
     // RunningApp starts recording again with the defaults; open once more without speech.
@@ -167,8 +158,7 @@ void ReadingTest::speechUnavailableIsReported()
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList({kUnavailable, kUnavailable}));
 }
 
-void ReadingTest::noDefaultVoiceEver()
-{
+void ReadingTest::noDefaultVoiceEver() {
     // Before a default voice was ever found there is no channel: the title click and the row
     // press end quietly, and so does Pause, after turning its caption.
     RunningApp app(RunningApp::Speech::Recorded, stories);
@@ -186,8 +176,7 @@ void ReadingTest::noDefaultVoiceEver()
     QVERIFY(MessageBoxes::Shown().isEmpty());
 }
 
-void ReadingTest::rowPresses_data()
-{
+void ReadingTest::rowPresses_data() {
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<int>("row");
     QTest::newRow("(10, 10) chooses the first row") << QPoint(10, 10) << 1;
@@ -200,8 +189,7 @@ void ReadingTest::rowPresses_data()
     QTest::newRow("(10, 0) chooses none") << QPoint(10, 0) << 0;
 }
 
-void ReadingTest::rowPresses()
-{
+void ReadingTest::rowPresses() {
     QFETCH(QPoint, at);
     QFETCH(int, row);
     RunningApp app(RunningApp::Speech::Recorded, stories);
@@ -227,8 +215,7 @@ void ReadingTest::rowPresses()
     QTest::mouseRelease(&GUI().Canvas1(), Qt::LeftButton, {}, at);
 }
 
-void ReadingTest::secondRowTakesOverTheChannel()
-{
+void ReadingTest::secondRowTakesOverTheChannel() {
     RunningApp app;
     GUI().Canvas1_MouseDown(GUI().Canvas1(), 10, 10);
     GUI().Canvas1_MouseDown(GUI().Canvas1(), 10, 50);
@@ -241,16 +228,14 @@ void ReadingTest::secondRowTakesOverTheChannel()
     QCOMPARE(GUI().StaticText3().TextColor(), QColor(0, 0, 0));
 }
 
-void ReadingTest::typedTextIsWhatTheRowReads()
-{
+void ReadingTest::typedTextIsWhatTheRowReads() {
     RunningApp app;
     GUI().CarStory().SetText("A short new story.");
     GUI().Canvas1_MouseDown(GUI().Canvas1(), 10, 10);
     QCOMPARE(SpeechTesting::Log().last(), QStringLiteral("1 speak: A short new story."));
 }
 
-void ReadingTest::focusHandlers()
-{
+void ReadingTest::focusHandlers() {
     RunningApp app;
     class GUI& window = GUI();
     window.activateWindow();
@@ -270,8 +255,7 @@ void ReadingTest::focusHandlers()
     QVERIFY(!window.ChristmasStory().Text().contains('\t'));
 }
 
-void ReadingTest::pauseAndContinue()
-{
+void ReadingTest::pauseAndContinue() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
     clickTitle("Moon");
     SpeechTesting::ClearLog();
@@ -288,8 +272,7 @@ void ReadingTest::pauseAndContinue()
     QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Pause"));
 }
 
-void ReadingTest::pauseAndContinueFailures()
-{
+void ReadingTest::pauseAndContinueFailures() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
     SpeechTesting::UseRecorder({.pauseResult = false, .continueResult = false});
     pressButton(GUI().Canvas2());  // a channel of the failing kind
@@ -303,8 +286,7 @@ void ReadingTest::pauseAndContinueFailures()
              QStringList({"Can't Pause End of Word.", "Can't continue."}));
 }
 
-void ReadingTest::pauseWithoutChannelOnlyTurnsCaption()
-{
+void ReadingTest::pauseWithoutChannelOnlyTurnsCaption() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
     Module1::sc.reset();
     GUI().ListBox1().SetListIndex(0);
@@ -314,8 +296,7 @@ void ReadingTest::pauseWithoutChannelOnlyTurnsCaption()
     QVERIFY(MessageBoxes::Shown().isEmpty());
 }
 
-void ReadingTest::stopReplacesChannel()
-{
+void ReadingTest::stopReplacesChannel() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
     clickTitle("Moon");
     pressButton(GUI().Canvas3());
@@ -329,8 +310,7 @@ void ReadingTest::stopReplacesChannel()
     QCOMPARE(chosenRow(), 1);  // Stop leaves the row colours alone
 }
 
-void ReadingTest::stopWithoutVoiceKeepsChannel()
-{
+void ReadingTest::stopWithoutVoiceKeepsChannel() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
     clickTitle("Moon");
     const auto reading = Module1::sc;
@@ -341,8 +321,7 @@ void ReadingTest::stopWithoutVoiceKeepsChannel()
     QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Pause"));
 }
 
-void ReadingTest::deleteStory()
-{
+void ReadingTest::deleteStory() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
     clickTitle("Moon");
     SpeechTesting::ClearLog();
@@ -364,8 +343,7 @@ void ReadingTest::deleteStory()
     QCOMPARE(GUI().ListBox1().ListIndex(), -1);
 }
 
-void ReadingTest::deleteNeedsSelectionAndOk()
-{
+void ReadingTest::deleteNeedsSelectionAndOk() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
     pressButton(GUI().Canvas4());
     QVERIFY(MessageBoxes::Shown().isEmpty());
@@ -378,8 +356,7 @@ void ReadingTest::deleteNeedsSelectionAndOk()
     QCOMPARE(GUI().ListBox1().Cell(GUI().ListBox1().ListIndex(), 0), QStringLiteral("Sun"));
 }
 
-void ReadingTest::deleteEntryThatIsNoStory()
-{
+void ReadingTest::deleteEntryThatIsNoStory() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
     const int rows = GUI().ListBox1().ListCount();
     clickTitle("Pictures");
@@ -389,8 +366,7 @@ void ReadingTest::deleteEntryThatIsNoStory()
     QCOMPARE(GUI().ListBox1().ListCount(), rows);  // the rebuild brings the row back
 }
 
-void ReadingTest::supportOpensOrderPage()
-{
+void ReadingTest::supportOpensOrderPage() {
     RunningApp app;
     QTest::mouseClick(&GUI().Kagi(), Qt::LeftButton);
     QCOMPARE(OpenedAddresses::List(), QStringList{QString::fromLatin1(buildinfo::kOrderUrl)});

@@ -39,8 +39,7 @@ private slots:
     void closingMainWindowQuits();
 };
 
-void StartupTest::firstStartCreatesLibraryAndGreets()
-{
+void StartupTest::firstStartCreatesLibraryAndGreets() {
     RunningApp app;
     QVERIFY(QFileInfo(app.home().library()).isDir());
     QCOMPARE(QDir(app.home().library()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
@@ -53,8 +52,7 @@ void StartupTest::firstStartCreatesLibraryAndGreets()
              QStringLiteral("system: May I tell you a story?"));
 }
 
-void StartupTest::existingLibraryIsLeftAlone()
-{
+void StartupTest::existingLibraryIsLeftAlone() {
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
         home.writeFile("Documents/VizovUrez Bookshelf/Moon.txt", "The moon.");
     });
@@ -65,8 +63,7 @@ void StartupTest::existingLibraryIsLeftAlone()
     QCOMPARE(GUI().ListBox1().Cell(0, 0), QStringLiteral("Moon"));
 }
 
-void StartupTest::fileNamedLikeLibraryIsLeftAlone()
-{
+void StartupTest::fileNamedLikeLibraryIsLeftAlone() {
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
         home.writeFile("Documents/VizovUrez Bookshelf", "not a folder");
     });
@@ -77,8 +74,7 @@ void StartupTest::fileNamedLikeLibraryIsLeftAlone()
     QCOMPARE(GUI().ListBox1().ListCount(), 0);
 }
 
-void StartupTest::oneMainWindowWhicheverOrder()
-{
+void StartupTest::oneMainWindowWhicheverOrder() {
     // Start-up made the window before the Open event; showing it again makes no second one
     // and no second greeting.
     RunningApp app;
@@ -91,8 +87,7 @@ void StartupTest::oneMainWindowWhicheverOrder()
     QCOMPARE(SpeechTesting::Log().filter("May I tell you a story?").size(), 1);
 }
 
-void StartupTest::mainWindowDesign()
-{
+void StartupTest::mainWindowDesign() {
     RunningApp app;
     class GUI& window = GUI();
     QCOMPARE(window.windowTitle(), QStringLiteral("Fabulor"));
@@ -114,20 +109,19 @@ void StartupTest::mainWindowDesign()
     QVERIFY(!window.content()->rect().intersects(window.ChristmasStory().geometry()));
 }
 
-void StartupTest::controlBoxes_data()
-{
+void StartupTest::controlBoxes_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("box");
     const QList<std::pair<const char*, QRect>> boxes = {
-        {"Rectangle1", {243, 52, 454, 34}},   {"StaticText3", {249, 52, 448, 33}},
-        {"Rectangle2", {243, 87, 454, 34}},   {"StaticText4", {249, 87, 448, 33}},
-        {"CarStory", {8, 433, 454, 62}},      {"ChristmasStory", {8, 515, 454, 62}},
-        {"ListBox1", {243, 123, 454, 275}},   {"StaticText1", {241, 14, 456, 32}},
-        {"Canvas1", {243, 52, 454, 69}},      {"Kagi", {61, 378, 120, 22}},
-        {"RR2", {62, 133, 125, 50}},          {"PauseContinue", {63, 133, 125, 50}},
-        {"RR3", {47, 279, 150, 50}},          {"DeleteStory", {52, 279, 143, 50}},
-        {"Canvas4", {47, 279, 150, 50}},      {"RR1", {62, 62, 125, 50}},
-        {"Stop", {75, 63, 100, 50}},          {"Canvas3", {61, 133, 125, 50}},
+        {"Rectangle1", {243, 52, 454, 34}}, {"StaticText3", {249, 52, 448, 33}},
+        {"Rectangle2", {243, 87, 454, 34}}, {"StaticText4", {249, 87, 448, 33}},
+        {"CarStory", {8, 433, 454, 62}},    {"ChristmasStory", {8, 515, 454, 62}},
+        {"ListBox1", {243, 123, 454, 275}}, {"StaticText1", {241, 14, 456, 32}},
+        {"Canvas1", {243, 52, 454, 69}},    {"Kagi", {61, 378, 120, 22}},
+        {"RR2", {62, 133, 125, 50}},        {"PauseContinue", {63, 133, 125, 50}},
+        {"RR3", {47, 279, 150, 50}},        {"DeleteStory", {52, 279, 143, 50}},
+        {"Canvas4", {47, 279, 150, 50}},    {"RR1", {62, 62, 125, 50}},
+        {"Stop", {75, 63, 100, 50}},        {"Canvas3", {61, 133, 125, 50}},
         {"Canvas2", {61, 62, 125, 50}},
     };
     for (const auto& [name, box] : boxes) {
@@ -135,8 +129,7 @@ void StartupTest::controlBoxes_data()
     }
 }
 
-void StartupTest::controlBoxes()
-{
+void StartupTest::controlBoxes() {
     QFETCH(QString, name);
     QFETCH(QRect, box);
     RunningApp app;
@@ -157,8 +150,7 @@ void StartupTest::controlBoxes()
     QCOMPARE(order.last(), QStringLiteral("Canvas2"));
 }
 
-void StartupTest::tabOrder()
-{
+void StartupTest::tabOrder() {
     RunningApp app;
     class GUI& window = GUI();
     QStringList chain;
@@ -177,8 +169,7 @@ void StartupTest::tabOrder()
     }
 }
 
-void StartupTest::accessibleNames()
-{
+void StartupTest::accessibleNames() {
     RunningApp app;
     auto named = [](const char* name) {
         QAccessibleInterface* item =
@@ -197,8 +188,7 @@ void StartupTest::accessibleNames()
     QCOMPARE(named("Canvas3"), QStringLiteral("Continue"));
 }
 
-void StartupTest::menuBar1Contents()
-{
+void StartupTest::menuBar1Contents() {
     RunningApp app;
     QMenuBar* bar = GUI().menuBar();
     QStringList menus;
@@ -237,8 +227,7 @@ void StartupTest::menuBar1Contents()
     QCOMPARE(GUI().OwnMenuBar(), App().menuBar());
 }
 
-void StartupTest::menuBar2MadeOnFirstUse()
-{
+void StartupTest::menuBar2MadeOnFirstUse() {
     RunningApp app;
     QVERIFY(!MenuBar2Made());
     class MenuBar2& bar = MenuBar2();
@@ -256,8 +245,7 @@ void StartupTest::menuBar2MadeOnFirstUse()
     QCOMPARE(&MenuBar2(), &bar);
 }
 
-void StartupTest::dispatchFrontWindowFirst()
-{
+void StartupTest::dispatchFrontWindowFirst() {
     RunningApp app;
     QStringList ran;
     bool windowResult = true;
@@ -281,8 +269,7 @@ void StartupTest::dispatchFrontWindowFirst()
     QVERIFY(!chooseMenuItem("UntitledMenu0"));
 }
 
-void StartupTest::editItemsActOnFocusedText()
-{
+void StartupTest::editItemsActOnFocusedText() {
     RunningApp app;
     GUI().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&GUI()));
@@ -297,8 +284,7 @@ void StartupTest::editItemsActOnFocusedText()
     QCOMPARE(story.Text(), text);
 }
 
-void StartupTest::quitItemQuits()
-{
+void StartupTest::quitItemQuits() {
     RunningApp app;
     QVERIFY(!App().QuitRequested());
     QVERIFY(chooseMenuItem("FileQuit"));
@@ -306,8 +292,7 @@ void StartupTest::quitItemQuits()
     QCOMPARE(App().ExitCode(), 0);
 }
 
-void StartupTest::closingMainWindowQuits()
-{
+void StartupTest::closingMainWindowQuits() {
     RunningApp app;
     GUI().Close();
     QVERIFY(App().QuitRequested());

@@ -12,8 +12,7 @@
 
 namespace {
 
-QStringList rows()
-{
+QStringList rows() {
     QStringList titles;
     ListBox& list = GUI().ListBox1();
     for (int row = 0; row < list.ListCount(); ++row) {
@@ -23,8 +22,7 @@ QStringList rows()
 }
 
 // Lays out the entries in the library folder; a name ending in "/" is a sub-folder.
-void makeEntries(const TestHome& home, const QStringList& entries)
-{
+void makeEntries(const TestHome& home, const QStringList& entries) {
     QDir().mkpath(home.library());
     for (const QString& entry : entries) {
         if (entry.endsWith('/')) {
@@ -36,8 +34,7 @@ void makeEntries(const TestHome& home, const QStringList& entries)
 }
 
 // The folder's entries in the order the file system enumerates them.
-QStringList enumerationOrder(const TestHome& home)
-{
+QStringList enumerationOrder(const TestHome& home) {
     return QDir(home.library())
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                    QDir::Unsorted);
@@ -56,14 +53,14 @@ private slots:
     void sortsManyTitles();
 };
 
-void TitleListTest::titles_data()
-{
+void TitleListTest::titles_data() {
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("Cat.TXT gives Cat") << QStringList{"Cat.TXT"} << QStringList{"Cat"};
     QTest::newRow("Cat.txt gives Cat") << QStringList{"Cat.txt"} << QStringList{"Cat"};
     QTest::newRow("notes.rtf stays whole") << QStringList{"notes.rtf"} << QStringList{"notes.rtf"};
-    QTest::newRow("a sub-folder stays whole") << QStringList{"Pictures/"} << QStringList{"Pictures"};
+    QTest::newRow("a sub-folder stays whole")
+        << QStringList{"Pictures/"} << QStringList{"Pictures"};
     QTest::newRow(".txt gives an empty title") << QStringList{".txt"} << QStringList{""};
     QTest::newRow("txt stays txt") << QStringList{"txt"} << QStringList{"txt"};
     QTest::newRow("a.txt.bak stays whole") << QStringList{"a.txt.bak"} << QStringList{"a.txt.bak"};
@@ -77,8 +74,7 @@ void TitleListTest::titles_data()
         << QStringList{"apple", "notes.rtf", "Pictures", "zebra"};
 }
 
-void TitleListTest::titles()
-{
+void TitleListTest::titles() {
     QFETCH(QStringList, entries);
     QFETCH(QStringList, expected);
     RunningApp app(RunningApp::Speech::Recorded,
@@ -87,8 +83,7 @@ void TitleListTest::titles()
     QVERIFY(MessageBoxes::Shown().isEmpty());
 }
 
-void TitleListTest::equalTitlesKeepFolderOrder()
-{
+void TitleListTest::equalTitlesKeepFolderOrder() {
     // Titles that compare equal stand in the order the folder gave their entries.
     const QStringList entries{"Moon.txt", "moon/", "MOON.TXT", "Apple.txt", "moon.txt"};
     RunningApp app(RunningApp::Speech::Recorded,
@@ -102,10 +97,10 @@ void TitleListTest::equalTitlesKeepFolderOrder()
     QCOMPARE(rows(), expected);
 }
 
-void TitleListTest::rebuildKeepsNothingAndSelectsNothing()
-{
-    RunningApp app(RunningApp::Speech::Recorded,
-                   [](const TestHome& home) { makeEntries(home, {"One.txt", "Two.txt"}); });
+void TitleListTest::rebuildKeepsNothingAndSelectsNothing() {
+    RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
+        makeEntries(home, {"One.txt", "Two.txt"});
+    });
     ListBox& list = GUI().ListBox1();
     list.AddRow("stale");
     list.SetListIndex(0);
@@ -117,8 +112,7 @@ void TitleListTest::rebuildKeepsNothingAndSelectsNothing()
     QCOMPARE(list.ListIndex(), -1);
 }
 
-void TitleListTest::missingFolderGivesEmptyList()
-{
+void TitleListTest::missingFolderGivesEmptyList() {
     RunningApp app;
     QDir(app.home().library()).removeRecursively();
     GUI().ListBox1().AddRow("stale");
@@ -127,12 +121,12 @@ void TitleListTest::missingFolderGivesEmptyList()
     QVERIFY(MessageBoxes::Shown().isEmpty());
 }
 
-void TitleListTest::sortsManyTitles()
-{
+void TitleListTest::sortsManyTitles() {
     // Enough titles that the folder's own order is scrambled; the list comes out sorted.
     QStringList entries;
     for (int i = 0; i < 300; ++i) {
-        entries << QStringLiteral("%1 Story %2.txt").arg(i % 2 ? "b" : "B").arg(i, 3, 10, QChar('0'));
+        entries
+            << QStringLiteral("%1 Story %2.txt").arg(i % 2 ? "b" : "B").arg(i, 3, 10, QChar('0'));
     }
     RunningApp app(RunningApp::Speech::Recorded,
                    [&](const TestHome& home) { makeEntries(home, entries); });

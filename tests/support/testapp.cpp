@@ -14,8 +14,7 @@
 
 namespace {
 // What one test scripted or recorded must not reach the next.
-void clearScriptedAnswers()
-{
+void clearScriptedAnswers() {
     MessageBoxes::ClearShown();
     MessageDialogs::ClearShown();
     OpenDialogs::Clear();
@@ -25,8 +24,7 @@ void clearScriptedAnswers()
 }
 }  // namespace
 
-RunningApp::RunningApp(Speech speech, const std::function<void(const TestHome&)>& prepare)
-{
+RunningApp::RunningApp(Speech speech, const std::function<void(const TestHome&)>& prepare) {
     Modal::SetScripted(true);
     clearScriptedAnswers();
     if (speech == Speech::Recorded) {
@@ -43,14 +41,12 @@ RunningApp::RunningApp(Speech speech, const std::function<void(const TestHome&)>
     App().Event_Open();
 }
 
-RunningApp::~RunningApp()
-{
+RunningApp::~RunningApp() {
     ReleaseShared();
     clearScriptedAnswers();
 }
 
-bool chooseMenuItem(const QString& itemName)
-{
+bool chooseMenuItem(const QString& itemName) {
     Window* front = Window::FrontWindow();
     if (!front || !front->ChooseMenuItem(itemName)) {
         qWarning("No menu item named %s in the front window's menu bar", qPrintable(itemName));

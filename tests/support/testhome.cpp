@@ -5,8 +5,7 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
-TestHome::TestHome() : oldHome_(qgetenv("HOME")), oldConfig_(qgetenv("XDG_CONFIG_HOME"))
-{
+TestHome::TestHome() : oldHome_(qgetenv("HOME")), oldConfig_(qgetenv("XDG_CONFIG_HOME")) {
     const QString config = path() + QStringLiteral("/.config");
     QDir().mkpath(config);
     QDir().mkpath(documents());
@@ -18,8 +17,7 @@ TestHome::TestHome() : oldHome_(qgetenv("HOME")), oldConfig_(qgetenv("XDG_CONFIG
     qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
 }
 
-TestHome::~TestHome()
-{
+TestHome::~TestHome() {
     qputenv("HOME", oldHome_);
     if (oldConfig_.isNull()) {
         qunsetenv("XDG_CONFIG_HOME");
@@ -28,8 +26,7 @@ TestHome::~TestHome()
     }
 }
 
-QString TestHome::writeFile(const QString& relativePath, const QByteArray& bytes) const
-{
+QString TestHome::writeFile(const QString& relativePath, const QByteArray& bytes) const {
     const QString full = path() + QLatin1Char('/') + relativePath;
     QDir().mkpath(QFileInfo(full).path());
     QFile file(full);

@@ -17,8 +17,7 @@ public:
     [[nodiscard]] QString path() const { return dir_.path(); }
     [[nodiscard]] QString documents() const { return path() + QStringLiteral("/Documents"); }
     // The library folder inside Documents (not created here).
-    [[nodiscard]] QString library() const
-    {
+    [[nodiscard]] QString library() const {
         return documents() + QStringLiteral("/VizovUrez Bookshelf");
     }
     // Writes a file below the home folder, making its folders; returns its full path.
