@@ -84,10 +84,11 @@ fabulor_start_speechd() {
     fi
     local config
     config=$(fabulor_write_speechd_config) || return 1
-    # A daemon that is still going away holds its pid file for a moment.
+    # A daemon that is still going away holds its pid file for a moment. Its log holds only
+    # the latest start: the daemon writes every voice it finds there, a megabyte a start.
     local tries=0
     until speech-dispatcher --run-daemon --timeout 0 --config-dir "$config" </dev/null 9>&- \
-        >>"$fabulor_runtime/speechd-start.log" 2>&1; do
+        >"$fabulor_runtime/speechd-start.log" 2>&1; do
         ((++tries > 20)) && { fabulor_log "speech-dispatcher did not start"; return 1; }
         sleep 0.25
     done
