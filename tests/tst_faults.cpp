@@ -341,7 +341,7 @@ void FaultsTest::oddStoryFile() {
     QVERIFY(ClickTitle("Odd"));
     const qint64 clickMs = clickTime.elapsed();
     const auto sound = WaitForSound(clicked, 3s);
-    QTest::qWait(1000);  // the reading goes on; the window must stay live meanwhile
+    QTest::qWait(1000);  // a second of the reading, over which the window must stay live
     qInfo("%s: click took %lld ms, sound after %s, messages %s, longest stall %lld ms",
           QTest::currentDataTag(), clickMs,
           sound ? qPrintable(QStringLiteral("%1 ms").arg(Milliseconds(*sound - clicked))) : "never",
