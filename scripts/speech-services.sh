@@ -74,14 +74,16 @@ fabulor_speechd_answers() {
 
 fabulor_start_speechd() {
     local socket="$fabulor_runtime/speech-dispatcher/speechd.sock"
-    if fabulor_speechd_pid >/dev/null; then
-        [[ -S $socket ]] && return 0
-        fabulor_stop_speechd # running without its socket: of no use to anyone
-    elif [[ -S $socket ]]; then
-        # Started by a client's autospawn rather than by this script.
-        fabulor_speechd_answers && return 0
-        rm -f "$socket"
+    local pid
+    if pid=$(fabulor_speechd_pid); then
+        # Only a daemon on this script's configuration speaks into the null sink: one that a
+        # client's autospawn started reads the system's configuration instead.
+        if [[ -S $socket ]] && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- "$fabulor_runtime/speechd-config"; then
+            return 0
+        fi
+        fabulor_stop_speechd
     fi
+    rm -f "$socket"
     local config
     config=$(fabulor_write_speechd_config) || return 1
     # A daemon that is still going away holds its pid file for a moment. Its log holds only
