@@ -51,32 +51,8 @@ double Milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-// Clicks the row of the title list that shows `title`, as a person would.
-bool ClickTitle(const QString& title) {
-    ListBox& list = GUI().ListBox1();
-    for (int row = 0; row < list.ListCount(); ++row) {
-        if (list.Cell(row, 0) == title) {
-            list.scrollTo(list.model()->index(row, 0));
-            const QRect cell = list.visualRect(list.model()->index(row, 0));
-            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
-            return true;
-        }
-    }
-    qWarning("no row %s", qPrintable(title));
-    return false;
-}
-
 void Press(Canvas& pressArea) {
     QTest::mouseClick(&pressArea, Qt::LeftButton);
-}
-
-QStringList Rows() {
-    QStringList titles;
-    ListBox& list = GUI().ListBox1();
-    for (int row = 0; row < list.ListCount(); ++row) {
-        titles << list.Cell(row, 0);
-    }
-    return titles;
 }
 
 // Every file and folder below the home folder, with each file's bytes, to show that nothing
@@ -206,7 +182,7 @@ void FaultsTest::speechServiceKilledDuringReading() {
     QVERIFY(MessageBoxes::Shown().isEmpty());
 
     auto clicked = AudioRecorder::Now();
-    QVERIFY(ClickTitle("Long Tale"));
+    QVERIFY(clickTitle("Long Tale"));
     QVERIFY2(WaitForSound(clicked, 3s), "the story was not read");
 
     const auto killed = AudioRecorder::Now();
@@ -225,7 +201,7 @@ void FaultsTest::speechServiceKilledDuringReading() {
     QElapsedTimer clickTime;
     clickTime.start();
     clicked = AudioRecorder::Now();
-    QVERIFY(ClickTitle("Long Tale"));
+    QVERIFY(clickTitle("Long Tale"));
     const qint64 clickMs = clickTime.elapsed();
     const auto sound = WaitForSound(clicked, 3s);
     qInfo("title click without the service took %lld ms: sound %s, messages \"%s\"", clickMs,
@@ -248,7 +224,7 @@ void FaultsTest::speechServiceKilledDuringReading() {
     QVERIFY(SpeechServices(QStringLiteral("restart-speechd")));
     MessageBoxes::ClearShown();
     clicked = AudioRecorder::Now();
-    QVERIFY(ClickTitle("Long Tale"));
+    QVERIFY(clickTitle("Long Tale"));
     const auto again = WaitForSound(clicked, 5s);
     QVERIFY2(again, "no speech after the service came back");
     qInfo("service back: click to sound %.0f ms", Milliseconds(*again - clicked));
@@ -270,7 +246,7 @@ void FaultsTest::libraryFolderGoesWhileRunning() {
         home.writeFile(kLibrary + "Moon.txt", "The moon is round.\n");
         home.writeFile(kLibrary + "Sun.txt", "The sun is hot.\n");
     });
-    QCOMPARE(Rows(), QStringList({"Moon", "Sun"}));
+    QCOMPARE(listedTitles(), QStringList({"Moon", "Sun"}));
     const QString library = app.home().library();
     QVERIFY(QDir(library).removeRecursively());
     if (fileInItsPlace) {
@@ -279,16 +255,16 @@ void FaultsTest::libraryFolderGoesWhileRunning() {
     const auto before = Tree(app.home().path());
 
     // The rows still shown name stories that are gone: reading and deleting them find nothing.
-    QVERIFY(ClickTitle("Sun"));
+    QVERIFY(clickTitle("Sun"));
     MessageBoxes::SetNextAnswer(MsgAnswer::Ok);
     Press(GUI().Canvas4());  // Delete Story
     QVERIFY(MessageBoxes::ShownTexts().contains("Last chance - I'm going to clear the story"));
-    QCOMPARE(Rows(), QStringList());  // the delete rebuilt the list
+    QCOMPARE(listedTitles(), QStringList());  // the delete rebuilt the list
 
     // The next rebuild lists nothing and says nothing.
     MessageBoxes::ClearShown();
     Press(GUI().Canvas2());  // Stop
-    QCOMPARE(Rows(), QStringList());
+    QCOMPARE(listedTitles(), QStringList());
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
 
     // A save reports that it failed, writes nothing anywhere, and keeps its window and title.
@@ -302,7 +278,7 @@ void FaultsTest::libraryFolderGoesWhileRunning() {
     QCOMPARE(SaveFile().StoryName().Text(), QStringLiteral("Lost"));
     QCOMPARE(ManageStories().EditField1().Text(), QStringLiteral("A story with nowhere to go."));
     QCOMPARE(Tree(app.home().path()), before);
-    QCOMPARE(Rows(), QStringList());
+    QCOMPARE(listedTitles(), QStringList());
 
     // The folder back, the same window saves the story that was kept.
     QFile::remove(library);
@@ -310,7 +286,7 @@ void FaultsTest::libraryFolderGoesWhileRunning() {
     MessageBoxes::ClearShown();
     Press(SaveFile().SaveStoryFile());
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
-    QCOMPARE(Rows(), QStringList{"Lost"});
+    QCOMPARE(listedTitles(), QStringList{"Lost"});
     QFile saved(library + "/Lost.txt");
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("A story with nowhere to go.\n"));
@@ -338,7 +314,7 @@ void FaultsTest::oddStoryFile() {
     QElapsedTimer clickTime;
     clickTime.start();
     const auto clicked = AudioRecorder::Now();
-    QVERIFY(ClickTitle("Odd"));
+    QVERIFY(clickTitle("Odd"));
     const qint64 clickMs = clickTime.elapsed();
     const auto sound = WaitForSound(clicked, 3s);
     QTest::qWait(1000);  // a second of the reading, over which the window must stay live
@@ -359,7 +335,7 @@ void FaultsTest::oddStoryFile() {
     QVERIFY(silence && *silence - stopped < 500ms);
     MessageBoxes::ClearShown();
     const auto plain = AudioRecorder::Now();
-    QVERIFY(ClickTitle("Plain"));
+    QVERIFY(clickTitle("Plain"));
     QVERIFY2(WaitForSound(plain, 3s), "the next story was not read");
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
     Press(GUI().Canvas2());
@@ -391,19 +367,19 @@ void FaultsTest::fiveThousandStories() {
     std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
     });
-    QCOMPARE(Rows(), sorted);
+    QCOMPARE(listedTitles(), sorted);
 
     QElapsedTimer rebuild;
     rebuild.start();
     Press(GUI().Canvas2());  // Stop rebuilds the list
     const qint64 rebuildMs = rebuild.elapsed();
     qInfo("5000 stories: start-up %lld ms, rebuild %lld ms", startMs, rebuildMs);
-    QCOMPARE(Rows(), sorted);
+    QCOMPARE(listedTitles(), sorted);
     // The bound is loose enough for a sanitizer build; it catches a rebuild that hangs the window.
     QVERIFY2(rebuildMs < 15000, qPrintable(QString::number(rebuildMs)));
 
     // The last of them reads like the first.
-    QVERIFY(ClickTitle(sorted.last()));
+    QVERIFY(clickTitle(sorted.last()));
     QCOMPARE(GUI().ListBox1().ListIndex(), kStories - 1);
     QVERIFY(SpeechTesting::Log().last().endsWith(" speak: " + sorted.last()));
 }

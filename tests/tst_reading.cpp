@@ -20,16 +20,9 @@ const QColor kBlue{56, 117, 215};
 const QString kUnavailable =
     QStringLiteral("Speech is not available on this computer configuration.");
 
-void clickTitle(const QString& title) {
-    ListBox& list = GUI().ListBox1();
-    for (int row = 0; row < list.ListCount(); ++row) {
-        if (list.Cell(row, 0) == title) {
-            const QRect cell = list.visualRect(list.model()->index(row, 0));
-            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
-            return;
-        }
-    }
-    QFAIL(qPrintable("no row " + title));
+// A click on a row that is not there fails the test.
+void clickListedTitle(const QString& title) {
+    QVERIFY2(clickTitle(title), qPrintable("no row " + title));
 }
 
 // Presses a drawn button and lets go of it well outside the button.
@@ -86,7 +79,7 @@ void ReadingTest::titleClickReadsStory() {
     GUI().PauseContinue().SetText("Continue");
     SpeechTesting::ClearLog();
 
-    clickTitle("Moon");
+    clickListedTitle("Moon");
     QCOMPARE(SpeechTesting::Log(),
              QStringList({"new channel 2", "1 release", "2 speak: The moon is round."}));
     QCOMPARE(Module1::S, QStringLiteral("The moon is round."));
@@ -97,7 +90,7 @@ void ReadingTest::titleClickReadsStory() {
     QVERIFY(MessageBoxes::Shown().isEmpty());
 
     // A click reads from the beginning, on a new channel, and the list is not rebuilt.
-    clickTitle("Sun");
+    clickListedTitle("Sun");
     QCOMPARE(SpeechTesting::Log().mid(3),
              QStringList({"new channel 3", "2 release", "3 speak: The sun is hot."}));
     QCOMPARE(GUI().ListBox1().Cell(GUI().ListBox1().ListIndex(), 0), QStringLiteral("Sun"));
@@ -119,7 +112,7 @@ void ReadingTest::titleClickWithoutStoryFile() {
     GUI().PauseContinue().SetText("Continue");
     SpeechTesting::ClearLog();
 
-    clickTitle(title);
+    clickListedTitle(title);
     // The reading in progress stops all the same; nothing is read and nothing is shown.
     QCOMPARE(SpeechTesting::Log(), QStringList({"new channel 2", "1 release"}));
     QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Pause"));
@@ -131,14 +124,14 @@ void ReadingTest::storyThatIsNotUtf8IsReadAsWindows1252() {
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
         home.writeFile("Documents/VizovUrez Bookshelf/Old.txt", "Caf\xe9 \x93quoted\x94");
     });
-    clickTitle("Old");
+    clickListedTitle("Old");
     QCOMPARE(SpeechTesting::Log().last(), QString::fromUtf8("2 speak: Café “quoted”"));
 }
 
 void ReadingTest::speakFailureIsReported() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
     SpeechTesting::UseRecorder({.speakResult = false});
-    clickTitle("Moon");
+    clickListedTitle("Moon");
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList{"I can't speak that text."});
     QCOMPARE(chosenRow(), 0);
     MessageBoxes::ClearShown();
@@ -153,7 +146,7 @@ void ReadingTest::speechUnavailableIsReported() {
     // RunningApp starts recording again with the defaults; open once more without speech.
     SpeechTesting::UseRecorder({.available = false});
     MessageBoxes::ClearShown();
-    clickTitle("Moon");
+    clickListedTitle("Moon");
     pressButton(GUI().Canvas2());
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList({kUnavailable, kUnavailable}));
 }
@@ -165,7 +158,7 @@ void ReadingTest::noDefaultVoiceEver() {
     SpeechTesting::UseRecorder({.hasVoice = false});
     Module1::sc.reset();
     GUI().ListBox1().SetListIndex(0);
-    clickTitle("Moon");
+    clickListedTitle("Moon");
     QVERIFY(MessageBoxes::Shown().isEmpty());
     QCOMPARE(SpeechTesting::Log().filter("speak").size(), 0);
     GUI().Canvas1_MouseDown(GUI().Canvas1(), 10, 10);
@@ -257,7 +250,7 @@ void ReadingTest::focusHandlers() {
 
 void ReadingTest::pauseAndContinue() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
-    clickTitle("Moon");
+    clickListedTitle("Moon");
     SpeechTesting::ClearLog();
     pressButton(GUI().Canvas3());
     QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Continue"));
@@ -298,7 +291,7 @@ void ReadingTest::pauseWithoutChannelOnlyTurnsCaption() {
 
 void ReadingTest::stopReplacesChannel() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
-    clickTitle("Moon");
+    clickListedTitle("Moon");
     pressButton(GUI().Canvas3());
     GUI().Canvas1_MouseDown(GUI().Canvas1(), 10, 10);
     GUI().ListBox1().SetListIndex(0);
@@ -312,7 +305,7 @@ void ReadingTest::stopReplacesChannel() {
 
 void ReadingTest::stopWithoutVoiceKeepsChannel() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
-    clickTitle("Moon");
+    clickListedTitle("Moon");
     const auto reading = Module1::sc;
     SpeechTesting::UseRecorder({.hasVoice = false});
     pressButton(GUI().Canvas3());
@@ -323,7 +316,7 @@ void ReadingTest::stopWithoutVoiceKeepsChannel() {
 
 void ReadingTest::deleteStory() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
-    clickTitle("Moon");
+    clickListedTitle("Moon");
     SpeechTesting::ClearLog();
     MessageBoxes::SetNextAnswer(MsgAnswer::Ok);
     pressButton(GUI().Canvas4());
@@ -348,7 +341,7 @@ void ReadingTest::deleteNeedsSelectionAndOk() {
     pressButton(GUI().Canvas4());
     QVERIFY(MessageBoxes::Shown().isEmpty());
 
-    clickTitle("Sun");
+    clickListedTitle("Sun");
     MessageBoxes::SetNextAnswer(MsgAnswer::Cancel);
     pressButton(GUI().Canvas4());
     QCOMPARE(MessageBoxes::Shown().size(), 1);
@@ -359,7 +352,7 @@ void ReadingTest::deleteNeedsSelectionAndOk() {
 void ReadingTest::deleteEntryThatIsNoStory() {
     RunningApp app(RunningApp::Speech::Recorded, stories);
     const int rows = GUI().ListBox1().ListCount();
-    clickTitle("Pictures");
+    clickListedTitle("Pictures");
     MessageBoxes::SetNextAnswer(MsgAnswer::Ok);
     pressButton(GUI().Canvas4());
     QVERIFY(QFileInfo(app.home().library() + "/Pictures").isDir());

@@ -38,15 +38,6 @@ void startSaving(const QString& text, const QString& title) {
     SaveFile().StoryName().SetText(title);
 }
 
-QStringList rows() {
-    QStringList titles;
-    ListBox& list = GUI().ListBox1();
-    for (int row = 0; row < list.ListCount(); ++row) {
-        titles << list.Cell(row, 0);
-    }
-    return titles;
-}
-
 QStringList libraryEntries(const TestHome& home) {
     return QDir(home.library())
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -247,7 +238,7 @@ void SaveFileTest::save() {
 
     QCOMPARE(contents(app.home().library() + "/" + fileName), bytes);
     QCOMPARE(libraryEntries(app.home()).size(), 3);
-    QCOMPARE(rows(), listed);
+    QCOMPARE(listedTitles(), listed);
     QCOMPARE(GUI().ListBox1().ListIndex(), -1);
     QVERIFY(!SaveFile().isVisible());
     QCOMPARE(SaveFile().StoryName().Text(), title);  // kept in the hidden window
@@ -268,7 +259,7 @@ void SaveFileTest::replacesTheStoryOfThatTitle() {
     click(SaveFile().SaveStoryFile());
     QCOMPARE(contents(app.home().library() + "/Moon.txt"), QByteArray("Second save.\n"));
     QCOMPARE(libraryEntries(app.home()), QStringList{"Moon.txt"});
-    QCOMPARE(rows(), QStringList{"Moon"});
+    QCOMPARE(listedTitles(), QStringList{"Moon"});
     QVERIFY(MessageBoxes::Shown().isEmpty());
 }
 
@@ -426,7 +417,7 @@ void SaveFileTest::titleThatIsNoFileName() {
     QVERIFY(QDir(app.home().library() + "/Tales").exists() == false);
     QVERIFY(SaveFile().isVisible());
     QCOMPARE(SaveFile().StoryName().Text(), title);
-    QCOMPARE(rows(), QStringList{"Apple"});
+    QCOMPARE(listedTitles(), QStringList{"Apple"});
     QCOMPARE(GUI().ListBox1().ListIndex(), 0);
 }
 
@@ -448,7 +439,7 @@ void SaveFileTest::failedWriteKeepsEarlierStory() {
         home.writeFile("Documents/VizovUrez Bookshelf/Apple.txt", "a");
     });
     const QString library = app.home().library();
-    const QStringList listedBefore = rows();
+    const QStringList listedBefore = listedTitles();
     const QString text = failure == "full" ? QString(100000, 'w') : QStringLiteral("New text.");
     startSaving(text, "Moon");
 
@@ -472,7 +463,7 @@ void SaveFileTest::failedWriteKeepsEarlierStory() {
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kNotSaved});
     QVERIFY(SaveFile().isVisible());
     QCOMPARE(SaveFile().StoryName().Text(), QStringLiteral("Moon"));
-    QCOMPARE(rows(), listedBefore);
+    QCOMPARE(listedTitles(), listedBefore);
     if (failure == "full") {
         QCOMPARE(contents(library + "/Moon.txt"), earlier);
         // Nothing half-written is left beside it.

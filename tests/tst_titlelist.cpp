@@ -12,15 +12,6 @@
 
 namespace {
 
-QStringList rows() {
-    QStringList titles;
-    ListBox& list = GUI().ListBox1();
-    for (int row = 0; row < list.ListCount(); ++row) {
-        titles << list.Cell(row, 0);
-    }
-    return titles;
-}
-
 // Lays out the entries in the library folder; a name ending in "/" is a sub-folder.
 void makeEntries(const TestHome& home, const QStringList& entries) {
     QDir().mkpath(home.library());
@@ -79,7 +70,7 @@ void TitleListTest::titles() {
     QFETCH(QStringList, expected);
     RunningApp app(RunningApp::Speech::Recorded,
                    [&](const TestHome& home) { makeEntries(home, entries); });
-    QCOMPARE(rows(), expected);
+    QCOMPARE(listedTitles(), expected);
     QVERIFY(MessageBoxes::Shown().isEmpty());
 }
 
@@ -94,7 +85,7 @@ void TitleListTest::equalTitlesKeepFolderOrder() {
             expected << (name.endsWith(".txt", Qt::CaseInsensitive) ? name.left(4) : name);
         }
     }
-    QCOMPARE(rows(), expected);
+    QCOMPARE(listedTitles(), expected);
 }
 
 void TitleListTest::rebuildKeepsNothingAndSelectsNothing() {
@@ -108,7 +99,7 @@ void TitleListTest::rebuildKeepsNothingAndSelectsNothing() {
     QFile::remove(app.home().library() + "/One.txt");
     makeEntries(app.home(), {"Three.txt"});
     GUI().UpdateTitles();
-    QCOMPARE(rows(), QStringList({"Three", "Two"}));
+    QCOMPARE(listedTitles(), QStringList({"Three", "Two"}));
     QCOMPARE(list.ListIndex(), -1);
 }
 
@@ -117,7 +108,7 @@ void TitleListTest::missingFolderGivesEmptyList() {
     QDir(app.home().library()).removeRecursively();
     GUI().ListBox1().AddRow("stale");
     GUI().UpdateTitles();
-    QCOMPARE(rows(), QStringList());
+    QCOMPARE(listedTitles(), QStringList());
     QVERIFY(MessageBoxes::Shown().isEmpty());
 }
 
@@ -130,7 +121,7 @@ void TitleListTest::sortsManyTitles() {
     }
     RunningApp app(RunningApp::Speech::Recorded,
                    [&](const TestHome& home) { makeEntries(home, entries); });
-    const QStringList listed = rows();
+    const QStringList listed = listedTitles();
     QCOMPARE(listed.size(), 300);
     for (int i = 1; i < listed.size(); ++i) {
         QVERIFY2(QString::compare(listed[i - 1], listed[i], Qt::CaseInsensitive) <= 0,

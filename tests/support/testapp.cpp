@@ -2,7 +2,9 @@
 
 #include "app/app.h"
 #include "app/startup.h"
+#include "player/gui.h"
 
+#include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/messagedialog.h"
 #include "platform/opendialog.h"
@@ -11,6 +13,7 @@
 #include "platform/window.h"
 
 #include <QtGlobal>
+#include <QtTest>
 
 namespace {
 // What one test scripted or recorded must not reach the next.
@@ -53,4 +56,27 @@ bool chooseMenuItem(const QString& itemName) {
         return false;
     }
     return true;
+}
+
+QStringList listedTitles() {
+    QStringList titles;
+    ListBox& list = GUI().ListBox1();
+    for (int row = 0; row < list.ListCount(); ++row) {
+        titles << list.Cell(row, 0);
+    }
+    return titles;
+}
+
+bool clickTitle(const QString& title) {
+    ListBox& list = GUI().ListBox1();
+    for (int row = 0; row < list.ListCount(); ++row) {
+        if (list.Cell(row, 0) == title) {
+            list.scrollTo(list.model()->index(row, 0));
+            const QRect cell = list.visualRect(list.model()->index(row, 0));
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+            return true;
+        }
+    }
+    qWarning("No row shows %s", qPrintable(title));
+    return false;
 }

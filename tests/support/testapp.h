@@ -3,6 +3,7 @@
 #include "testhome.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -31,3 +32,9 @@ private:
 // Chooses a menu item of the front window's menu bar, as a person would; false (with a
 // warning naming the item) when the front window shows no such item.
 bool chooseMenuItem(const QString& itemName);
+
+// The titles the main window's list shows, top to bottom.
+QStringList listedTitles();
+// Clicks the row of the main window's list that shows the title, as a person would; false
+// (with a warning) when no row shows it.
+bool clickTitle(const QString& title);
