@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -34,6 +38,28 @@ QString DecodeText(const QByteArray& bytes) {
     }
     return text;
 }
+
+namespace {
+
+// The names in a folder, in the order the file system enumerates them; none when it cannot be
+// read. QDir is not used: it leaves out names that are not valid UTF-8.
+std::vector<QByteArray> ReadEntries(const QByteArray& folder) {
+    std::vector<QByteArray> names;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    ::closedir(dir);
+    return names;
+}
+
+}  // namespace
 
 // ---- TextOutputStream
 
@@ -81,29 +107,43 @@ QString TextOutputStream::ErrorString() const {
 
 // ---- FolderItem
 
-FolderItem::FolderItem(const QString& path) : path_(QDir::cleanPath(path)) {}
+FolderItem::FolderItem(const QString& path) : path_(QFile::encodeName(QDir::cleanPath(path))) {}
 
-const QString& FolderItem::path() const {
+FolderItem FolderItem::FromBytes(QByteArray path) {
+    FolderItem item;
+    item.path_ = std::move(path);
+    return item;
+}
+
+const QByteArray& FolderItem::path() const {
     if (!path_) {
         throw MissingObjectError("FolderItem");
     }
     return *path_;
 }
 
+FolderItem FolderItem::Entry(const QByteArray& name) const {
+    const QByteArray& folder = path();
+    return FromBytes(folder.endsWith('/') ? folder + name : folder + '/' + name);
+}
+
 QString FolderItem::NativePath() const {
-    return path();
+    return QFile::decodeName(path());
 }
 
 QString FolderItem::Name() const {
-    return QFileInfo(path()).fileName();
+    const QByteArray& bytes = path();
+    return QFile::decodeName(bytes.mid(bytes.lastIndexOf('/') + 1));
 }
 
 bool FolderItem::Exists() const {
-    return QFileInfo::exists(path()) || QFileInfo(path()).isSymLink();
+    struct stat info {};
+    return ::lstat(path().constData(), &info) == 0;
 }
 
 bool FolderItem::Directory() const {
-    return QFileInfo(path()).isDir();
+    struct stat info {};
+    return ::stat(path().constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool FolderItem::IsEntryName(const QString& name) {
@@ -112,21 +152,29 @@ bool FolderItem::IsEntryName(const QString& name) {
 }
 
 FolderItem FolderItem::Child(const QString& name) const {
-    const QString& folder = path();
+    const QByteArray& folder = path();
     if (!IsEntryName(name)) {
         return {};
     }
-    return FolderItem(folder + QLatin1Char('/') + name);
+    // Only a name with U+FFFD can be how Name() showed an entry that is not UTF-8. When two
+    // entries show alike, the first in the folder's order stands for both, as the title list
+    // lists them in that order.
+    if (name.contains(QChar::ReplacementCharacter)) {
+        for (const QByteArray& entry : ReadEntries(folder)) {
+            if (QFile::decodeName(entry) == name) {
+                return Entry(entry);
+            }
+        }
+    }
+    return Entry(QFile::encodeName(name));
 }
 
 bool FolderItem::CreateAsFolder() const {
-    return QDir().mkdir(path());
+    return ::mkdir(path().constData(), 0777) == 0;
 }
 
 int FolderItem::Count() {
-    const QDir folder(path());
-    entries_ = folder.entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    entries_ = ReadEntries(path());
     return int(entries_->size());
 }
 
@@ -137,20 +185,33 @@ FolderItem FolderItem::Item(int index) {
     if (index < 1 || index > int(entries_->size())) {
         return {};
     }
-    return FolderItem(path() + QLatin1Char('/') + entries_->at(index - 1));
+    return Entry(entries_->at(size_t(index - 1)));
 }
 
 bool FolderItem::Delete() const {
-    const QFileInfo info(path());
-    if (info.isDir() && !info.isSymLink()) {
-        return QDir().rmdir(path());
+    const QByteArray& item = path();
+    struct stat info {};
+    if (::lstat(item.constData(), &info) != 0) {
+        return false;
     }
-    return QFile::remove(path());
+    return (S_ISDIR(info.st_mode) ? ::rmdir(item.constData()) : ::unlink(item.constData())) == 0;
 }
 
 std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const {
-    QFile file(path());
-    if (QFileInfo(path()).isDir() || !file.open(QIODevice::ReadOnly)) {
+    // O_NONBLOCK, so that a named pipe or a device cannot hold the program at the open; the
+    // descriptor itself is then tested, so that nothing can be swapped in between.
+    const int fd = ::open(path().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return nullptr;
     }
     QByteArray bytes = file.readAll();
@@ -161,8 +222,8 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const {
 }
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const {
-    auto file = std::make_unique<QSaveFile>(path());
-    if (QFileInfo(path()).isDir() || !file->open(QIODevice::WriteOnly)) {
+    auto file = std::make_unique<QSaveFile>(NativePath());
+    if (Directory() || !file->open(QIODevice::WriteOnly)) {
         return nullptr;
     }
     return std::make_unique<TextOutputStream>(std::move(file));

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSaveFile;
 
@@ -42,7 +43,9 @@ private:
 };
 
 // An item of the file system: a file, a folder, or a name at which nothing exists yet. A null
-// item is the missing object: every operation on it raises MissingObjectError.
+// item is the missing object: every operation on it raises MissingObjectError. It holds its path
+// as the file system's bytes, so that an entry whose name is not UTF-8 can still be read and
+// deleted; only Name and NativePath decode it, with U+FFFD for what is not UTF-8.
 class FolderItem {
 public:
     FolderItem() = default;
@@ -55,7 +58,8 @@ public:
     [[nodiscard]] bool Directory() const;
 
     // The item of that name directly inside this folder. A name that is not a single entry
-    // name (empty, ".", "..", or holding "/" or NUL) yields the null item.
+    // name (empty, ".", "..", or holding "/" or NUL) yields the null item. A name as Name()
+    // shows an entry that is not UTF-8 yields that entry.
     [[nodiscard]] FolderItem Child(const QString& name) const;
     bool CreateAsFolder() const;
     // Entries of the folder in the order the file system enumerates them; read once by Count.
@@ -64,7 +68,7 @@ public:
     [[nodiscard]] FolderItem Item(int index);
     bool Delete() const;
 
-    // Null when the item is not a file that can be read.
+    // Null when the item is not a regular file that can be read.
     [[nodiscard]] std::unique_ptr<TextInputStream> OpenAsTextFile() const;
     // Null when the file cannot be created.
     [[nodiscard]] std::unique_ptr<TextOutputStream> CreateTextFile() const;
@@ -72,10 +76,12 @@ public:
     [[nodiscard]] static bool IsEntryName(const QString& name);
 
 private:
-    const QString& path() const;
+    [[nodiscard]] static FolderItem FromBytes(QByteArray path);
+    [[nodiscard]] const QByteArray& path() const;
+    [[nodiscard]] FolderItem Entry(const QByteArray& name) const;
 
-    std::optional<QString> path_;
-    std::optional<QStringList> entries_;
+    std::optional<QByteArray> path_;
+    std::optional<std::vector<QByteArray>> entries_;
 };
 
 namespace SpecialFolder {

@@ -1,18 +1,20 @@
 // What the application does when the world around it fails: the speech service dies during a
-// reading, the library folder goes while the application runs, a story file is binary or huge,
-// the library holds thousands of stories. It must go on working and lose nothing. Speech is the
-// real speech-dispatcher, heard on the sound server's null sink; message boxes are answered by
-// script.
+// reading, the library folder goes while the application runs, a story file is binary or huge
+// or no file at all but a pipe or a device, the library holds thousands of stories. It must go on
+// working and lose nothing. Speech is the real speech-dispatcher, heard on the sound server's null
+// sink; message boxes are answered by script.
 
 #include "support/audiorecorder.h"
 #include "support/testapp.h"
 
+#include "app/module1.h"
 #include "library/managestories.h"
 #include "library/savefile.h"
 #include "player/gui.h"
 
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/opendialog.h"
 #include "platform/speechtesting.h"
 
 #include <QDir>
@@ -24,9 +26,16 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 using namespace std::chrono_literals;
 using Clock = AudioRecorder::Clock;
@@ -118,6 +127,46 @@ private:
     qint64 longest_ = 0;
 };
 
+// A writer that turns up at a named pipe after a while, if the test has not ended by then: a
+// reader that blocked on the pipe gets its text and goes on, so that the test can tell that it
+// blocked instead of hanging with it.
+class LateWriter {
+public:
+    LateWriter(const QByteArray& pipe, std::chrono::milliseconds after)
+        : thread_([this, pipe, after] {
+              std::unique_lock lock(mutex_);
+              if (ended_.wait_for(lock, after, [this] { return end_; })) {
+                  return;
+              }
+              // A reader gone between open and write must not end the test with SIGPIPE.
+              sigset_t pipeSignal;
+              sigemptyset(&pipeSignal);
+              sigaddset(&pipeSignal, SIGPIPE);
+              pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+              const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+              if (fd >= 0) {
+                  (void)!::write(fd, "Written late.", 13);
+                  ::close(fd);
+              }
+          }) {}
+    ~LateWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            end_ = true;
+        }
+        ended_.notify_one();
+        thread_.join();
+    }
+    LateWriter(const LateWriter&) = delete;
+    LateWriter& operator=(const LateWriter&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool end_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 class FaultsTest : public QObject {
@@ -132,6 +181,8 @@ private slots:
     void libraryFolderGoesWhileRunning();
     void oddStoryFile_data();
     void oddStoryFile();
+    void storyThatIsNoRegularFile_data();
+    void storyThatIsNoRegularFile();
     void fiveThousandStories();
 
 private:
@@ -339,6 +390,62 @@ void FaultsTest::oddStoryFile() {
     QVERIFY2(WaitForSound(plain, 3s), "the next story was not read");
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
     Press(GUI().Canvas2());
+}
+
+void FaultsTest::storyThatIsNoRegularFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("clicked");  // else loaded into the story editor
+    QTest::newRow("a named pipe, clicked") << "pipe" << true;
+    QTest::newRow("a named pipe, loaded") << "pipe" << false;
+    QTest::newRow("a link to a device, clicked") << "device" << true;
+    QTest::newRow("a link to a device, loaded") << "device" << false;
+}
+
+void FaultsTest::storyThatIsNoRegularFile() {
+    QFETCH(QString, kind);
+    QFETCH(bool, clicked);
+    RunningApp app(RunningApp::Speech::Recorded, [&](const TestHome& home) {
+        home.writeFile(kLibrary + "Plain.txt", "A plain little story.");
+        const QByteArray odd = QFile::encodeName(home.library() + "/Odd.txt");
+        if (kind == "pipe") {
+            QCOMPARE(::mkfifo(odd.constData(), 0644), 0);
+        } else {
+            QCOMPARE(::symlink("/dev/null", odd.constData()), 0);
+        }
+    });
+    QCOMPARE(listedTitles(), QStringList({"Odd", "Plain"}));
+    const QString odd = app.home().library() + "/Odd.txt";
+    LateWriter writer(QFile::encodeName(odd), 3s);
+    SpeechTesting::ClearLog();
+    if (!clicked) {
+        QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+        ManageStories().EditField1().SetText("kept");
+        OpenDialogs::SetNextFile(odd);
+    }
+
+    QElapsedTimer took;
+    took.start();
+    if (clicked) {
+        QVERIFY(clickTitle("Odd"));
+    } else {
+        Press(ManageStories().LoadFile());
+    }
+    QVERIFY2(took.elapsed() < 1000, qPrintable(QStringLiteral("the %1 took %2 ms")
+                                                   .arg(clicked ? "click" : "load")
+                                                   .arg(took.elapsed())));
+    QCOMPARE(SpeechTesting::Log().filter(" speak: "), QStringList());
+    if (clicked) {
+        // As with a story that cannot be read: nothing is read and nothing is said.
+        QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
+        QCOMPARE(Module1::S, QString());
+        QVERIFY(clickTitle("Plain"));
+        QVERIFY(SpeechTesting::Log().last().endsWith(" speak: A plain little story."));
+    } else {
+        QCOMPARE(MessageBoxes::ShownTexts(), QStringList{"The file could not be read."});
+        QCOMPARE(ManageStories().EditField1().Text(), QStringLiteral("kept"));
+        QCOMPARE(Module1::Book, QString());
+    }
+    QCOMPARE(listedTitles(), QStringList({"Odd", "Plain"}));
 }
 
 void FaultsTest::fiveThousandStories() {

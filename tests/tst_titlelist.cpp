@@ -6,9 +6,14 @@
 
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/speechtesting.h"
 
 #include <QDir>
 #include <QtTest>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +36,28 @@ QStringList enumerationOrder(const TestHome& home) {
                    QDir::Unsorted);
 }
 
+// Names as the file system holds them, bytes and all: not every name is valid UTF-8.
+void writeRawFile(const QByteArray& path, const QByteArray& bytes) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+QList<QByteArray> rawEntries(const QByteArray& folder) {
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..") {
+                names << name;
+            }
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
 }  // namespace
 
 class TitleListTest : public QObject {
@@ -42,6 +69,7 @@ private slots:
     void rebuildKeepsNothingAndSelectsNothing();
     void missingFolderGivesEmptyList();
     void sortsManyTitles();
+    void namesThatAreNotUtf8AreListedReadAndDeleted();
 };
 
 void TitleListTest::titles_data() {
@@ -127,6 +155,46 @@ void TitleListTest::sortsManyTitles() {
         QVERIFY2(QString::compare(listed[i - 1], listed[i], Qt::CaseInsensitive) <= 0,
                  qPrintable(listed[i - 1] + " before " + listed[i]));
     }
+}
+
+void TitleListTest::namesThatAreNotUtf8AreListedReadAndDeleted() {
+    // Names copied from an older system, in Latin-1; two of them read alike once decoded.
+    const QByteArray cafe = "Caf\xE9.txt";
+    const QByteArray twins[] = {"Twin \xE9.txt", "Twin \xE8.txt"};
+    QByteArray library;
+    RunningApp app(RunningApp::Speech::Recorded, [&](const TestHome& home) {
+        makeEntries(home, {"Moon.txt"});
+        library = QFile::encodeName(home.library()) + '/';
+        writeRawFile(library + cafe, "A story of coffee.");
+        writeRawFile(library + twins[0], "The first twin.");
+        writeRawFile(library + twins[1], "The second twin.");
+    });
+    const QString mark(QChar::ReplacementCharacter);
+    const QString twin = "Twin " + mark;
+    QCOMPARE(listedTitles(), QStringList({"Caf" + mark, "Moon", twin, twin}));
+
+    QVERIFY(clickTitle("Caf" + mark));
+    QCOMPARE(SpeechTesting::Log().filter(" speak: "), QStringList{"2 speak: A story of coffee."});
+    MessageBoxes::SetNextAnswer(MsgAnswer::Ok);
+    QTest::mouseClick(&GUI().Canvas4(), Qt::LeftButton);  // Delete Story
+    QVERIFY(!rawEntries(library).contains(cafe));
+    QCOMPARE(listedTitles(), QStringList({"Moon", twin, twin}));
+
+    // Names that read alike stand for the first of them in the folder's order.
+    const QList<QByteArray> before = rawEntries(library);
+    const QByteArray first =
+        before.indexOf(twins[0]) < before.indexOf(twins[1]) ? twins[0] : twins[1];
+    SpeechTesting::ClearLog();
+    QVERIFY(clickTitle(twin));
+    const QString firstText = first == twins[0] ? "The first twin." : "The second twin.";
+    QCOMPARE(SpeechTesting::Log().filter(" speak: ").size(), 1);
+    QVERIFY(SpeechTesting::Log().filter(" speak: ").first().endsWith(firstText));
+    MessageBoxes::SetNextAnswer(MsgAnswer::Ok);
+    QTest::mouseClick(&GUI().Canvas4(), Qt::LeftButton);
+    QVERIFY(!rawEntries(library).contains(first));
+    QCOMPARE(rawEntries(library).size(), 2);
+    QCOMPARE(listedTitles(), QStringList({"Moon", twin}));
+    QVERIFY(MessageBoxes::ShownTexts().filter("File not found!").isEmpty());
 }
 
 QTEST_MAIN(TitleListTest)
