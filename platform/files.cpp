@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 QString DecodeText(const QByteArray& bytes) {
@@ -41,6 +43,10 @@ QString DecodeText(const QByteArray& bytes) {
 
 namespace {
 
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // The names in a folder, in the order the file system enumerates them; none when it cannot be
 // read. QDir is not used: it leaves out names that are not valid UTF-8.
 std::vector<QByteArray> ReadEntries(const QByteArray& folder) {
@@ -59,46 +65,89 @@ std::vector<QByteArray> ReadEntries(const QByteArray& folder) {
     return names;
 }
 
+// Creates a file with a short unused hidden name in the folder, as mkstemp does, but with the
+// permissions that a new file gets. A name that does not grow with the story's keeps every
+// title that can be saved once able to be saved again.
+int CreateTemporary(const QByteArray& folder, QByteArray* path) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = folder + "/.save-";
+        for (int i = 0; i < 8; ++i) {
+            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        }
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            *path = name;
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 // ---- TextOutputStream
 
-TextOutputStream::TextOutputStream(std::unique_ptr<QSaveFile> file) : file_(std::move(file)) {}
+TextOutputStream::TextOutputStream(int fd, QByteArray temporary, QByteArray target)
+    : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
 
 TextOutputStream::~TextOutputStream() {
-    if (file_) {
-        file_->cancelWriting();
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temporary_.constData());
     }
 }
 
+void TextOutputStream::Fail() {
+    if (!failed_) {
+        error_ = ErrnoText(errno);
+    }
+    failed_ = true;
+}
+
 bool TextOutputStream::WriteLine(const QString& text) {
-    if (!file_) {
+    if (fd_ < 0) {
         throw MissingObjectError("TextOutputStream");
     }
     const QByteArray bytes = text.toUtf8() + '\n';
-    if (file_->write(bytes) != bytes.size()) {
-        failed_ = true;
-        error_ = file_->errorString();
-        return false;
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd_, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail();
+            return false;
+        }
+        data += written;
+        left -= written;
     }
     return true;
 }
 
 bool TextOutputStream::Close() {
-    if (!file_) {
+    if (fd_ < 0) {
         return !failed_;
     }
-    bool ok = false;
-    if (failed_) {
-        file_->cancelWriting();
-    } else {
-        ok = file_->commit();
-        if (!ok) {
-            error_ = file_->errorString();
-        }
+    if (!failed_ && ::fsync(fd_) != 0) {
+        Fail();
     }
-    file_.reset();
-    return ok;
+    if (::close(fd_) != 0) {
+        Fail();
+    }
+    fd_ = -1;
+    // rename() replaces the entry itself: a link of that name gives way to the story file, and
+    // whatever it pointed to stays as it was.
+    if (!failed_ && ::rename(temporary_.constData(), target_.constData()) != 0) {
+        Fail();
+    }
+    if (failed_) {
+        ::unlink(temporary_.constData());
+    }
+    return !failed_;
 }
 
 QString TextOutputStream::ErrorString() const {
@@ -222,11 +271,25 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const {
 }
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const {
-    auto file = std::make_unique<QSaveFile>(NativePath());
-    if (Directory() || !file->open(QIODevice::WriteOnly)) {
+    const QByteArray& target = path();
+    struct stat existing {};
+    const bool exists = ::lstat(target.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
         return nullptr;
     }
-    return std::make_unique<TextOutputStream>(std::move(file));
+    // Beside it, in the same folder, so that the rename cannot cross file systems.
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : target.left(slash);
+    QByteArray temporary;
+    const int fd = CreateTemporary(folder, &temporary);
+    if (fd < 0) {
+        return nullptr;
+    }
+    if (exists && S_ISREG(existing.st_mode)) {
+        // The story keeps its permissions.
+        (void)::fchmod(fd, existing.st_mode & 07777);
+    }
+    return std::make_unique<TextOutputStream>(fd, std::move(temporary), target);
 }
 
 FolderItem SpecialFolder::Documents() {

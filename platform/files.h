@@ -8,8 +8,6 @@
 #include <optional>
 #include <vector>
 
-class QSaveFile;
-
 // Decodes the bytes of a text file: UTF-8 when they are valid UTF-8, otherwise Windows-1252,
 // so that an old single-byte text reads as words rather than replacement marks.
 QString DecodeText(const QByteArray& bytes);
@@ -29,15 +27,23 @@ private:
 // the text goes to a file beside it, which then replaces it whole.
 class TextOutputStream {
 public:
-    explicit TextOutputStream(std::unique_ptr<QSaveFile> file);
+    // Takes the open descriptor of the file beside `target`, at `temporary`.
+    TextOutputStream(int fd, QByteArray temporary, QByteArray target);
     ~TextOutputStream();
+    TextOutputStream(const TextOutputStream&) = delete;
+    TextOutputStream& operator=(const TextOutputStream&) = delete;
+
     bool WriteLine(const QString& text);
     // True when every line was written and the file now holds them.
     bool Close();
     [[nodiscard]] QString ErrorString() const;
 
 private:
-    std::unique_ptr<QSaveFile> file_;
+    void Fail();
+
+    int fd_;
+    QByteArray temporary_;
+    QByteArray target_;
     bool failed_ = false;
     QString error_;
 };

@@ -97,6 +97,8 @@ private slots:
     void titleThatIsNoFileName();
     void failedWriteKeepsEarlierStory_data();
     void failedWriteKeepsEarlierStory();
+    void linkInTheLibraryIsReplacedNotFollowed_data();
+    void linkInTheLibraryIsReplacedNotFollowed();
 };
 
 void SaveFileTest::windowDesign() {
@@ -406,8 +408,16 @@ void SaveFileTest::titleThatIsNoFileName() {
     startSaving("The story.", title);
     click(SaveFile().SaveStoryFile());
     if (!refused) {
+        const QString story = app.home().library() + "/" + title + ".txt";
         QVERIFY(MessageBoxes::Shown().isEmpty());
-        QCOMPARE(contents(app.home().library() + "/" + title + ".txt"), QByteArray("The story.\n"));
+        QCOMPARE(contents(story), QByteArray("The story.\n"));
+        QVERIFY(!SaveFile().isVisible());
+        // Every title that saves once saves again over its own story.
+        startSaving("The story, told again.", title);
+        click(SaveFile().SaveStoryFile());
+        QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
+        QCOMPARE(contents(story), QByteArray("The story, told again.\n"));
+        QCOMPARE(libraryEntries(app.home()).size(), 2);
         QVERIFY(!SaveFile().isVisible());
         return;
     }
@@ -489,6 +499,43 @@ void SaveFileTest::failedWriteKeepsEarlierStory() {
     QVERIFY(MessageBoxes::Shown().isEmpty());
     QCOMPARE(contents(library + "/Moon.txt"), text.toUtf8() + "\n");
     QVERIFY(!SaveFile().isVisible());
+}
+
+void SaveFileTest::linkInTheLibraryIsReplacedNotFollowed_data() {
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("a link to a story kept elsewhere") << false;
+    QTest::newRow("a link to nothing") << true;
+}
+
+void SaveFileTest::linkInTheLibraryIsReplacedNotFollowed() {
+    QFETCH(bool, dangling);
+    const QByteArray elsewhere = "The story as it is kept elsewhere.\n";
+    QString target;
+    RunningApp app(RunningApp::Speech::Recorded, [&](const TestHome& home) {
+        target = home.path() + "/Elsewhere/Novel.txt";
+        QDir().mkpath(home.path() + "/Elsewhere");
+        if (!dangling) {
+            home.writeFile("Elsewhere/Novel.txt", elsewhere);
+        }
+        QDir().mkpath(home.library());
+        QVERIFY(QFile::link(target, home.library() + "/Novel.txt"));
+    });
+    const QString story = app.home().library() + "/Novel.txt";
+    QCOMPARE(listedTitles(), QStringList{"Novel"});
+
+    startSaving("Written in the library.", "Novel");
+    click(SaveFile().SaveStoryFile());
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+    const QFileInfo saved(story);
+    QVERIFY2(!saved.isSymLink() && saved.isFile(), "the link is still there");
+    QCOMPARE(contents(story), QByteArray("Written in the library.\n"));
+    if (dangling) {
+        QVERIFY(QDir(app.home().path() + "/Elsewhere").isEmpty());
+    } else {
+        QCOMPARE(contents(target), elsewhere);
+    }
+    QCOMPARE(libraryEntries(app.home()), QStringList{"Novel.txt"});
+    QCOMPARE(listedTitles(), QStringList{"Novel"});
 }
 
 QTEST_MAIN(SaveFileTest)
