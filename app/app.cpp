@@ -14,6 +14,7 @@ App::App() = default;
 void App::Event_Open() {
     FolderItem folder = LibraryFolder();
     if (!folder.Exists()) {
+        // Made with the Documents folder when that is missing, as it is on many a new account.
         folder.CreateAsFolder();
     }
     GUI().Show();

@@ -219,7 +219,14 @@ FolderItem FolderItem::Child(const QString& name) const {
 }
 
 bool FolderItem::CreateAsFolder() const {
-    return ::mkdir(path().constData(), 0777) == 0;
+    const QByteArray& folder = path();
+    for (qsizetype slash = folder.indexOf('/', 1); slash != -1;
+         slash = folder.indexOf('/', slash + 1)) {
+        if (::mkdir(folder.left(slash).constData(), 0777) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return ::mkdir(folder.constData(), 0777) == 0;
 }
 
 int FolderItem::Count() {

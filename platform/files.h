@@ -67,6 +67,7 @@ public:
     // name (empty, ".", "..", or holding "/" or NUL) yields the null item. A name as Name()
     // shows an entry that is not UTF-8 yields that entry.
     [[nodiscard]] FolderItem Child(const QString& name) const;
+    // Makes the folder, along with any folder above it that is missing.
     bool CreateAsFolder() const;
     // Entries of the folder in the order the file system enumerates them; read once by Count.
     [[nodiscard]] int Count();

@@ -99,6 +99,8 @@ private slots:
     void failedWriteKeepsEarlierStory();
     void linkInTheLibraryIsReplacedNotFollowed_data();
     void linkInTheLibraryIsReplacedNotFollowed();
+    void libraryIsMadeWithAMissingDocumentsFolder_data();
+    void libraryIsMadeWithAMissingDocumentsFolder();
 };
 
 void SaveFileTest::windowDesign() {
@@ -536,6 +538,57 @@ void SaveFileTest::linkInTheLibraryIsReplacedNotFollowed() {
     }
     QCOMPARE(libraryEntries(app.home()), QStringList{"Novel.txt"});
     QCOMPARE(listedTitles(), QStringList{"Novel"});
+}
+
+void SaveFileTest::libraryIsMadeWithAMissingDocumentsFolder_data() {
+    // What the desktop's user directories say (empty: no such file), and where the library
+    // folder then belongs, below the home folder.
+    QTest::addColumn<QByteArray>("userDirs");
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<bool>("saves");
+    QTest::newRow("no Documents folder yet")
+        << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n") << "Documents/VizovUrez Bookshelf"
+        << true;
+    QTest::newRow("the desktop names a folder that is not there yet")
+        << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Papers/Mine\"\n")
+        << "Papers/Mine/VizovUrez Bookshelf" << true;
+    QTest::newRow("no user directories at all")
+        << QByteArray() << "Documents/VizovUrez Bookshelf" << true;
+    QTest::newRow("a file stands where Documents belongs")
+        << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n") << "Documents/VizovUrez Bookshelf"
+        << false;
+}
+
+void SaveFileTest::libraryIsMadeWithAMissingDocumentsFolder() {
+    QFETCH(QByteArray, userDirs);
+    QFETCH(QString, library);
+    QFETCH(bool, saves);
+    RunningApp app(RunningApp::Speech::Recorded, [&](const TestHome& home) {
+        QVERIFY(QDir(home.documents()).removeRecursively());
+        const QString dirs = home.path() + "/.config/user-dirs.dirs";
+        QFile::remove(dirs);
+        if (!userDirs.isEmpty()) {
+            home.writeFile(".config/user-dirs.dirs", userDirs);
+        }
+        if (!saves) {
+            home.writeFile("Documents", "not a folder");
+        }
+    });
+    const QString folder = app.home().path() + "/" + library;
+    QCOMPARE(QFileInfo(folder).isDir(), saves);
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+
+    startSaving("A first story.", "First");
+    click(SaveFile().SaveStoryFile());
+    if (!saves) {
+        QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kNotSaved});
+        QCOMPARE(contents(app.home().documents()), QByteArray("not a folder"));
+        QVERIFY(SaveFile().isVisible());
+        return;
+    }
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+    QCOMPARE(contents(folder + "/First.txt"), QByteArray("A first story.\n"));
+    QCOMPARE(listedTitles(), QStringList{"First"});
 }
 
 QTEST_MAIN(SaveFileTest)
