@@ -49,22 +49,32 @@ bool MakesOneFileName(const QString& fileName) {
     return FolderItem::IsEntryName(fileName) && fileName.toUtf8().size() <= kLongestFileName;
 }
 
+enum class Saved { Written, Failed, EarlierStoryKept };
+
 // Writes the story editor's text and one line end as the library's file of that name. The text
 // goes to a file beside it, which takes its place only once it is whole: a save that fails
 // leaves an earlier story of that name as it was.
-bool WriteStoryFile(const QString& fileName) {
+Saved WriteStoryFile(const QString& fileName) {
     FolderItem story;
     try {
         story = LibraryFolder().Child(fileName);
     } catch (const MissingObjectError&) {
-        return false;  // no Documents folder
+        return Saved::Failed;  // no Documents folder
     }
     std::unique_ptr<TextOutputStream> out = story.CreateTextFile();
     if (!out) {
-        return false;
+        return Saved::Failed;
     }
-    out->WriteLine(ManageStories().EditField1().Text());  // a failed line makes Close fail
-    return out->Close();
+    // The text is taken at the moment of saving; an editor closed since "Save File" is made
+    // afresh here, and its empty text is nothing to replace a saved story with. The draft that
+    // went with the closed editor is lost already; the story need not be.
+    const bool editorWasOpen = Window::Find<class ManageStories>() != nullptr;
+    const QString text = ManageStories().EditField1().Text();
+    if (!editorWasOpen && story.Exists()) {
+        return Saved::EarlierStoryKept;
+    }
+    out->WriteLine(text);  // a failed line makes Close fail
+    return out->Close() ? Saved::Written : Saved::Failed;
 }
 
 }  // namespace
@@ -108,9 +118,14 @@ void SaveFile::SaveStoryFile_MouseUp(Canvas&, int, int) {
             "\"/\".");
         return;
     }
-    if (!WriteStoryFile(fileName)) {
-        MsgBox("The story could not be saved. Any earlier story with this title is unchanged.");
-        return;
+    switch (WriteStoryFile(fileName)) {
+        case Saved::Written:
+            break;
+        case Saved::Failed:
+            MsgBox("The story could not be saved. Any earlier story with this title is unchanged.");
+            return;
+        case Saved::EarlierStoryKept:
+            return;  // the window stays with its title, for the text of the new editor
     }
     GUI().UpdateTitles();
     ::SaveFile().Hide();

@@ -88,6 +88,7 @@ private slots:
     void replacesTheStoryOfThatTitle();
     void loadedTextComesBackByteForByte_data();
     void loadedTextComesBackByteForByte();
+    void editorClosedBeforeSaving_data();
     void editorClosedBeforeSaving();
     void cancelAndCloseBoxWriteNothing();
     void returnAndEscapeDoNothing();
@@ -306,10 +307,21 @@ void SaveFileTest::loadedTextComesBackByteForByte() {
     QCOMPARE(contents(app.home().library() + "/Chosen.txt"), saved);
 }
 
+void SaveFileTest::editorClosedBeforeSaving_data() {
+    QTest::addColumn<bool>("storyExists");
+    QTest::newRow("a story of that title is kept") << true;
+    QTest::newRow("a new title gets one line end") << false;
+}
+
 void SaveFileTest::editorClosedBeforeSaving() {
-    RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
-        home.writeFile("Documents/VizovUrez Bookshelf/Moon.txt", "The earlier story.\n");
+    QFETCH(bool, storyExists);
+    const QByteArray earlier = "The earlier story.\n";
+    RunningApp app(RunningApp::Speech::Recorded, [&](const TestHome& home) {
+        if (storyExists) {
+            home.writeFile("Documents/VizovUrez Bookshelf/Moon.txt", earlier);
+        }
     });
+    const QString moon = app.home().library() + "/Moon.txt";
     startSaving("Text that goes with the closed editor.", "Moon");
     QPointer<class ManageStories> closed = &ManageStories();
     ManageStories().Close();
@@ -321,7 +333,23 @@ void SaveFileTest::editorClosedBeforeSaving() {
     QVERIFY(fresh != closed.data());
     QVERIFY(fresh->isVisible());
     QCOMPARE(fresh->EditField1().Text(), QString());
-    QCOMPARE(contents(app.home().library() + "/Moon.txt"), QByteArray("\n"));
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+    if (!storyExists) {
+        QCOMPARE(contents(moon), QByteArray("\n"));
+        QVERIFY(!SaveFile().isVisible());
+        QCOMPARE(listedTitles(), QStringList{"Moon"});
+        return;
+    }
+    // The empty text of the editor that the save had to make does not replace the story.
+    QCOMPARE(contents(moon), earlier);
+    QCOMPARE(libraryEntries(app.home()), QStringList{"Moon.txt"});
+    QVERIFY(SaveFile().isVisible());
+    QCOMPARE(SaveFile().StoryName().Text(), QStringLiteral("Moon"));
+
+    // Text typed into the new editor is saved by the next press.
+    fresh->EditField1().SetText("Typed again.");
+    click(SaveFile().SaveStoryFile());
+    QCOMPARE(contents(moon), QByteArray("Typed again.\n"));
     QVERIFY(!SaveFile().isVisible());
 }
 
