@@ -68,8 +68,10 @@ void Application::DispatchMenu(Window* front, const QString& itemName) {
     if (front && front->RunMenuHandler(itemName, &handled) && handled) {
         return;
     }
-    if (const auto handler = menuHandlers_.constFind(itemName); handler != menuHandlers_.cend()) {
-        (*handler)();
+    if (const auto found = menuHandlers_.constFind(itemName); found != menuHandlers_.cend()) {
+        // Through a copy: a handler may install another one under its own name.
+        const std::function<bool()> handler = *found;
+        handler();
         return;
     }
     RunEditCommand(itemName);
