@@ -334,32 +334,42 @@ void MenuCommandsTest::handlerMayEndItsOwnHandler_data() {
     QTest::newRow("application handler that replaces itself") << false;
 }
 
-// A handler goes on with what it holds after the step that drops it (under AddressSanitizer a
-// handler run in place reads freed memory here).
+// Counts the live copies of a handler's captures: a handler that runs in place has none left
+// once a step of its own has dropped it, and what it holds is gone while it still runs.
+struct HandlerCopies {
+    static inline int live = 0;
+    static inline int liveAfterDrop = -1;
+    HandlerCopies() { ++live; }
+    HandlerCopies(const HandlerCopies&) { ++live; }
+    HandlerCopies& operator=(const HandlerCopies&) = default;
+    ~HandlerCopies() { --live; }
+};
+
 void MenuCommandsTest::handlerMayEndItsOwnHandler() {
     QFETCH(bool, onWindow);
     RunningApp app;
-    QString seen;
-    const QString held = QStringLiteral("held by the handler");
+    HandlerCopies::liveAfterDrop = -1;
     if (onWindow) {
         QVERIFY(chooseMenuItem("HelpShow"));
         class Help& help = Help();
-        help.AddMenuHandler("FilePrintHelp", [&help, held, &seen] {
+        help.AddMenuHandler("FilePrintHelp", [&help, copies = HandlerCopies()] {
+            (void)copies;
             help.Close();
-            seen = held;
+            HandlerCopies::liveAfterDrop = HandlerCopies::live;
             return true;
         });
         QVERIFY(chooseMenuItem("FilePrintHelp"));
         QVERIFY(!Window::Find<class Help>());
     } else {
-        App().AddMenuHandler("HelpShow", [held, &seen] {
+        App().AddMenuHandler("HelpShow", [copies = HandlerCopies()] {
+            (void)copies;
             App().AddMenuHandler("HelpShow", [] { return false; });
-            seen = held;
+            HandlerCopies::liveAfterDrop = HandlerCopies::live;
             return false;
         });
         QVERIFY(chooseMenuItem("HelpShow"));
     }
-    QCOMPARE(seen, held);
+    QVERIFY2(HandlerCopies::liveAfterDrop > 0, "the handler's captures went while it ran");
 }
 
 QTEST_MAIN(MenuCommandsTest)
