@@ -48,6 +48,9 @@ bool AccessibilityBus::Start() {
          {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"}) {
         environment.remove(QLatin1String(name));
     }
+    // The launcher names its socket after the display alone, in the runtime folder: one of the
+    // test's own keeps it apart from any other launcher's.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
     daemon_->setProcessEnvironment(environment);
     daemon_->setStandardInputFile(QProcess::nullDevice());
     daemon_->start(QStringLiteral("dbus-daemon"),

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -54,6 +55,7 @@ private:
                                int depth);
     QList<Object> Children(const Object& object);
 
+    QTemporaryDir runtime_;  // where the launcher puts the AT-SPI bus's socket
     QProcess* daemon_;
     QString sessionAddress_;
     QString connectionName_;
