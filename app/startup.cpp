@@ -6,6 +6,7 @@
 #include "module1.h"
 #include "player/gui.h"
 
+#include "platform/application.h"
 #include "platform/window.h"
 
 #include <QApplication>
@@ -86,6 +87,7 @@ void ReleaseShared() {
 int Main(int argc, char** argv) {
     QApplication framework(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    QuitOnTerminationSignals();
     EarlyStartup();
     QMetaObject::invokeMethod(
         &App(), [] { App().Event_Open(); }, Qt::QueuedConnection);

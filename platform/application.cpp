@@ -7,11 +7,29 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSocketNotifier>
 #include <QTextEdit>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 Application* registered = nullptr;
+
+// The signal handler only writes a byte here; the user-interface thread reads it and quits.
+int signalSockets[2] = {-1, -1};
+
+extern "C" void onTerminationSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
+    errno = saved;
 }
+}  // namespace
 
 Application::Application() = default;
 
@@ -68,8 +86,10 @@ void Application::DispatchMenu(Window* front, const QString& itemName) {
     if (front && front->RunMenuHandler(itemName, &handled) && handled) {
         return;
     }
-    if (const auto handler = menuHandlers_.constFind(itemName); handler != menuHandlers_.cend()) {
-        (*handler)();
+    if (const auto found = menuHandlers_.constFind(itemName); found != menuHandlers_.cend()) {
+        // Through a copy: a handler may install another one under its own name.
+        const std::function<bool()> handler = *found;
+        handler();
         return;
     }
     RunEditCommand(itemName);
@@ -79,6 +99,36 @@ void Application::Quit(int exitCode) {
     quitRequested_ = true;
     exitCode_ = exitCode;
     QCoreApplication::exit(exitCode);
+}
+
+void QuitOnTerminationSignals() {
+    if (signalSockets[0] >= 0) {
+        return;
+    }
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) != 0) {
+        qWarning("Termination signals cannot be handled: %s", strerror(errno));
+        return;
+    }
+    auto* notifier =
+        new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char bytes[16];
+        while (::read(signalSockets[1], bytes, sizeof bytes) > 0) {
+        }
+        if (Application* app = Application::instance()) {
+            app->Quit(0);
+        } else {
+            QCoreApplication::exit(0);
+        }
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    // The handler goes after one signal: should quitting hang, the next signal ends the process.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 namespace {

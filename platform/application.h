@@ -51,6 +51,12 @@ private:
     int exitCode_ = 0;
 };
 
+// Has the signals by which the system asks a process to end (SIGTERM at a logout or shutdown,
+// SIGINT, SIGHUP) quit the application as the quit item does, so that the releases after the
+// event loop still run and the speech that was queued ends with the program. A second such
+// signal ends the process at once. Call once, after the framework has been made.
+void QuitOnTerminationSignals();
+
 // The standard editing commands on the text that has the keyboard focus; false when the item
 // is not one of them.
 bool RunEditCommand(const QString& itemName);

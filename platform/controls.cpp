@@ -98,6 +98,73 @@ RoundRectangle::RoundRectangle(QWidget* parent) : Rectangle(parent) {
 
 // ---- Canvas
 
+namespace {
+
+// Presses come in queued, as a click would: the accessibility call that asks for one returns
+// at once, even when the press opens a modal window.
+void pressLater(Canvas* area, QPoint at) {
+    QMetaObject::invokeMethod(
+        area, [area, at] { area->Press(at); }, Qt::QueuedConnection);
+}
+
+// A press area: a button whose Press action is a click at its centre.
+class PressAreaAccessible : public QAccessibleWidget {
+public:
+    explicit PressAreaAccessible(Canvas* area) : QAccessibleWidget(area, QAccessible::Button) {}
+
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << pressAction();
+    }
+
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            auto* area = static_cast<Canvas*>(widget());
+            pressLater(area, area->rect().center());
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
+// A named control that lies under a press area (a built-in story row under the area of both
+// rows) is reached by the pointer only through that area: it is a button whose Press action is
+// a click on the area at the control's centre.
+class UnderPressAreaAccessible : public QAccessibleWidget {
+public:
+    explicit UnderPressAreaAccessible(QWidget* control) : QAccessibleWidget(control) {}
+
+    QAccessible::Role role() const override {
+        return pressable() ? QAccessible::Button : QAccessibleWidget::role();
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (pressable()) {
+            names << pressAction();
+        }
+        return names;
+    }
+
+    void doAction(const QString& action) override {
+        Canvas* area = Canvas::PressAreaOver(*widget());
+        if (action == pressAction() && area && pressable()) {
+            pressLater(area,
+                       area->mapFrom(widget()->parentWidget(), widget()->geometry().center()));
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    // Its name and the press area over it are given after it is made, so both are asked for
+    // each time.
+    bool pressable() const {
+        return !widget()->accessibleName().isEmpty() && Canvas::PressAreaOver(*widget());
+    }
+};
+
+}  // namespace
+
 Canvas::Canvas(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
@@ -117,10 +184,43 @@ void Canvas::InstallAccessibility() {
     QAccessible::installFactory(
         [](const QString& className, QObject* object) -> QAccessibleInterface* {
             if (className == QLatin1String("Canvas") && object->isWidgetType()) {
-                return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Button);
+                return new PressAreaAccessible(static_cast<Canvas*>(object));
+            }
+            if (className == QLatin1String("Rectangle") && object->isWidgetType()) {
+                return new UnderPressAreaAccessible(static_cast<QWidget*>(object));
             }
             return nullptr;
         });
+}
+
+Canvas* Canvas::PressAreaOver(const QWidget& control) {
+    QWidget* parent = control.parentWidget();
+    if (!parent || !control.isVisible()) {
+        return nullptr;
+    }
+    auto* area = qobject_cast<Canvas*>(parent->childAt(control.geometry().center()));
+    return area && area != &control ? area : nullptr;
+}
+
+void Canvas::Press(QPoint at) {
+    PressAt(at);
+    ReleaseAt(at);
+}
+
+void Canvas::PressAt(QPoint at) {
+    const auto mouseDown = MouseDown;
+    claimed_ = mouseDown && mouseDown(at.x(), at.y());
+}
+
+void Canvas::ReleaseAt(QPoint at) {
+    if (!claimed_) {
+        return;
+    }
+    claimed_ = false;
+    if (MouseUp) {
+        const auto mouseUp = MouseUp;
+        mouseUp(at.x(), at.y());
+    }
 }
 
 void Canvas::mousePressEvent(QMouseEvent* event) {
@@ -128,33 +228,24 @@ void Canvas::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    const QPoint at = event->position().toPoint();
-    const auto mouseDown = MouseDown;
-    claimed_ = mouseDown && mouseDown(at.x(), at.y());
+    PressAt(event->position().toPoint());
     event->accept();
 }
 
 void Canvas::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !claimed_) {
+    if (event->button() != Qt::LeftButton) {
         return;
     }
-    claimed_ = false;
-    const QPoint at = event->position().toPoint();
-    if (MouseUp) {
-        const auto mouseUp = MouseUp;
-        mouseUp(at.x(), at.y());
-    }
+    ReleaseAt(event->position().toPoint());
 }
 
+// The focus ring is an outline only: a filled one would tint what shows through the area, and
+// the built-in story rows would look faintly chosen.
 void Canvas::paintEvent(QPaintEvent*) {
     if (!hasFocus()) {
         return;
     }
     QPainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = rect();
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));

@@ -70,11 +70,16 @@ class Canvas : public QWidget, public Control {
     Q_OBJECT
 public:
     explicit Canvas(QWidget* parent);
-    // Assistive technology sees a press area as a button.
+    // Assistive technology sees a press area as a button that it can press, and a named control
+    // that lies under a press area as a button that presses the area there.
     static void InstallAccessibility();
     std::function<bool(int x, int y)> MouseDown;
     std::function<void(int x, int y)> MouseUp;
     void DropHandlers() override;
+    // A press and its release at a point of the area, as a pointer click there.
+    void Press(QPoint at);
+    // The press area that takes a pointer click at the centre of `control`, or null.
+    static Canvas* PressAreaOver(const QWidget& control);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -84,6 +89,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void PressAt(QPoint at);
+    void ReleaseAt(QPoint at);
+
     bool claimed_ = false;
 };
 

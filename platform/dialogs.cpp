@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "window.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -65,7 +67,13 @@ MsgAnswer MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, MsgDefau
         Modal::Unanswered(QStringLiteral("message box \"%1\"").arg(text));
     }
 
-    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    // Over the window it concerns: at start-up no window is active yet, and a box without a
+    // parent would stand at the screen's centre, away from the program.
+    QWidget* parent = QApplication::activeWindow();
+    if (!parent) {
+        parent = Window::FrontWindow();
+    }
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     QPushButton* cancel = nullptr;

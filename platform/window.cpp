@@ -114,6 +114,8 @@ void Window::ApplyDesign(const WindowDesign& design) {
 }
 
 void Window::CreateDesignControls(const WindowDesignControls& designs) {
+    // Before any control exists: an accessible object, once made, is kept.
+    Canvas::InstallAccessibility();
     QHash<QString, QButtonGroup*> radioGroups;
     for (const ControlDesign& d : designs) {
         QWidget* widget = nullptr;
@@ -144,7 +146,6 @@ void Window::CreateDesignControls(const WindowDesignControls& designs) {
                 break;
             }
             case ControlKind::Canvas: {
-                Canvas::InstallAccessibility();
                 auto* canvas = new Canvas(content_);
                 canvas->setAccessibleName(d.text);
                 applyFocus(canvas, d.focus, Qt::NoFocus);
@@ -275,6 +276,41 @@ void Window::BuildMenus() {
             });
         }
     }
+    EnableMenus();
+}
+
+// The commands that the program carries out (they have a handler) are inert while a window
+// runs modally, as automatic enabling has them on the desktop the program was made for: what
+// they open would sit blocked behind the modal run. The quit item and the editing items, which
+// the platform carries out, keep working.
+void Window::EnableMenus() {
+    QWidget* bar = QMainWindow::menuWidget();
+    if (!bar) {
+        return;
+    }
+    const bool modal = ModalRunning();
+    const Application* app = Application::instance();
+    for (QAction* action : bar->findChildren<QAction*>()) {
+        const QString name = action->objectName();
+        if (action->isSeparator() || action->menu() || name.isEmpty()) {
+            continue;
+        }
+        const bool command = menuHandlers_.contains(name) || (app && app->HasMenuHandler(name));
+        action->setEnabled(!(modal && command));
+    }
+}
+
+void Window::EnableMenusOfOpenWindows() {
+    for (Window* window : openWindows()) {
+        window->EnableMenus();
+    }
+}
+
+bool Window::ModalRunning() {
+    const auto& windows = openWindows();
+    return std::any_of(windows.begin(), windows.end(), [](const Window* window) {
+        return !window->closed_ && window->isModal() && window->isVisible();
+    });
 }
 
 void Window::AddMenuHandler(const QString& itemName, std::function<bool()> handler) {
@@ -282,11 +318,14 @@ void Window::AddMenuHandler(const QString& itemName, std::function<bool()> handl
 }
 
 bool Window::RunMenuHandler(const QString& itemName, bool* result) const {
-    const auto handler = menuHandlers_.constFind(itemName);
-    if (handler == menuHandlers_.constEnd()) {
+    const auto found = menuHandlers_.constFind(itemName);
+    if (found == menuHandlers_.constEnd()) {
         return false;
     }
-    *result = (*handler)();
+    // Through a copy: a handler may close its window, which drops the window's handlers while
+    // this one is still running.
+    const std::function<bool()> handler = *found;
+    *result = handler();
     return true;
 }
 
@@ -313,6 +352,7 @@ void Window::Show() {
     if (closed_) {
         return;
     }
+    PlaceFirstFocus();
     show();
     BringToFront();
     raise();
@@ -339,6 +379,30 @@ void Window::ShowModal() {
     if (!closed_ && isVisible()) {
         loop.exec();
     }
+}
+
+// Left to itself, Qt gives a window that has no focus yet the first control of its Tab order,
+// even one that lies outside the content area where nobody sees it take the typing. The first
+// focus goes to the first control of the Tab order that lies in sight, or, when there is none,
+// to no control.
+void Window::PlaceFirstFocus() {
+    if (focusWidget()) {
+        return;
+    }
+    const QRect sight = content_->rect();
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this;
+         widget = widget->nextInFocusChain()) {
+        if (!content_->isAncestorOf(widget) || !(widget->focusPolicy() & Qt::TabFocus) ||
+            !widget->isEnabled() || !widget->isVisibleTo(this)) {
+            continue;
+        }
+        const QRect box(widget->mapTo(content_, QPoint(0, 0)), widget->size());
+        if (sight.intersects(box)) {
+            widget->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
+    content_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 int Window::Left() const {
@@ -406,6 +470,7 @@ void Window::closeEvent(QCloseEvent* event) {
     closed_ = true;
     auto& windows = openWindows();
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+    EnableMenusOfOpenWindows();
     Event_Close();
     DropHandlers();
     event->accept();
@@ -436,8 +501,14 @@ void Window::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
 }
 
+void Window::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    EnableMenusOfOpenWindows();
+}
+
 void Window::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
+    EnableMenusOfOpenWindows();
     if (!event->spontaneous()) {
         emit hidden();
     }

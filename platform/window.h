@@ -66,6 +66,9 @@ public:
     bool ChooseMenuItem(const QString& itemName);
     [[nodiscard]] QAction* MenuAction(const QString& itemName) const;
 
+    // True while a window runs modally: its modality is set and it is shown.
+    static bool ModalRunning();
+
     // The open windows, from the back to the front.
     static const std::vector<Window*>& OpenWindows();
     static Window* FrontWindow();
@@ -102,12 +105,16 @@ protected:
     void CreateDesignControls(const WindowDesignControls& controls);
 
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void BuildMenus();
+    void PlaceFirstFocus();
+    void EnableMenus();
+    static void EnableMenusOfOpenWindows();
     void BringToFront();
     void DropHandlers();
 

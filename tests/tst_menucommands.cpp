@@ -1,6 +1,7 @@
 // The application's menu commands: each shows its one window, and "Print Help" runs the help
 // window's own handler while that window is in front and the application's otherwise.
 
+#include "support/httpserver.h"
 #include "support/testapp.h"
 
 #include "app/app.h"
@@ -20,6 +21,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -83,6 +85,33 @@ QStringList shownMenus(const Window& window) {
     return names;
 }
 
+// Which items of a window's bar can be chosen, by name.
+QStringList enabledItems(const Window& window) {
+    QStringList names;
+    for (QAction* menu : window.menuBar()->actions()) {
+        for (QAction* item : menu->menu()->actions()) {
+            if (!item->isSeparator() && item->isEnabled()) {
+                names << item->objectName();
+            }
+        }
+    }
+    return names;
+}
+
+const QStringList kEveryItem = {"FilePrintHelp",
+                                "FileQuit",
+                                "EditUndo",
+                                "EditCut",
+                                "EditCopy",
+                                "EditPaste",
+                                "EditClear",
+                                "EditSelectAll",
+                                "ManageStoriesOpen",
+                                "FreeStoriesOpen",
+                                "CheckForUpdateCheckNow",
+                                "HelpShow",
+                                "FABUHelpAbout"};
+
 }  // namespace
 
 class MenuCommandsTest : public QObject {
@@ -97,6 +126,9 @@ private slots:
     void helpWindowBringsItsOwnMenuBar();
     void printHelpRunsTheFrontHandlerOnce();
     void printHelpFromAnotherWindowPrints();
+    void modalCheckKeepsTheCommandsOut();
+    void handlerMayEndItsOwnHandler_data();
+    void handlerMayEndItsOwnHandler();
 };
 
 void MenuCommandsTest::init() {
@@ -246,6 +278,98 @@ void MenuCommandsTest::printHelpFromAnotherWindowPrints() {
     QVERIFY(QFileInfo(pdf).size() > 0);
     QVERIFY(!Window::Find<class Help>());
     QVERIFY(Window::Find<class FreeStoryURL>());
+}
+
+void MenuCommandsTest::modalCheckKeepsTheCommandsOut() {
+    HttpServer server;
+    server.holdRequests();
+    UpdateCheck::SetVersionFileAddress(server.url("/Updates/fabulor.xml"));
+    RunningApp app;
+    QVERIFY(chooseMenuItem("CheckForUpdateCheckNow"));
+    QCOMPARE(enabledItems(GUI()), kEveryItem);
+
+    // While the check runs modally, on the modal window's own bar and on every other: only the
+    // quit item and the editing items, which open nothing.
+    const QStringList platformItems = {"FileQuit",  "EditUndo",  "EditCut",      "EditCopy",
+                                       "EditPaste", "EditClear", "EditSelectAll"};
+    QStringList onUpdateWindow;
+    QStringList onMainWindow;
+    bool editorOpened = true;
+    connect(
+        &server, &HttpServer::requestReceived, this,
+        [&] {
+            onUpdateWindow = enabledItems(updateWindow());
+            onMainWindow = enabledItems(GUI());
+            updateWindow().ChooseMenuItem("ManageStoriesOpen");
+            editorOpened = Window::Find<class ManageStories>() != nullptr;
+            updateWindow().PushButton1().click();
+        },
+        Qt::SingleShotConnection);
+    // Ends the run should the request never come, rather than leave the test hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [] {
+        QTest::qFail("the version file was not asked for", __FILE__, __LINE__);
+        if (auto* window = Window::Find<class updateWindow>()) {
+            window->Close();
+        }
+    });
+    guard.start(10000);
+    selfTest().PushButton1().click();
+    UpdateCheck::SetVersionFileAddress({});
+    QCOMPARE(onUpdateWindow, platformItems);
+    QCOMPARE(onMainWindow, platformItems);
+    QVERIFY2(!editorOpened, "the story editor opened behind the modal check");
+
+    // Everything comes back when the modal run ends.
+    QVERIFY(!Window::Find<class updateWindow>());
+    QCOMPARE(enabledItems(GUI()), kEveryItem);
+    QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+    QVERIFY(Window::Find<class ManageStories>());
+}
+
+void MenuCommandsTest::handlerMayEndItsOwnHandler_data() {
+    QTest::addColumn<bool>("onWindow");
+    QTest::newRow("window handler that closes its window") << true;
+    QTest::newRow("application handler that replaces itself") << false;
+}
+
+// Counts the live copies of a handler's captures: a handler that runs in place has none left
+// once a step of its own has dropped it, and what it holds is gone while it still runs.
+struct HandlerCopies {
+    static inline int live = 0;
+    static inline int liveAfterDrop = -1;
+    HandlerCopies() { ++live; }
+    HandlerCopies(const HandlerCopies&) { ++live; }
+    HandlerCopies& operator=(const HandlerCopies&) = default;
+    ~HandlerCopies() { --live; }
+};
+
+void MenuCommandsTest::handlerMayEndItsOwnHandler() {
+    QFETCH(bool, onWindow);
+    RunningApp app;
+    HandlerCopies::liveAfterDrop = -1;
+    if (onWindow) {
+        QVERIFY(chooseMenuItem("HelpShow"));
+        class Help& help = Help();
+        help.AddMenuHandler("FilePrintHelp", [&help, copies = HandlerCopies()] {
+            (void)copies;
+            help.Close();
+            HandlerCopies::liveAfterDrop = HandlerCopies::live;
+            return true;
+        });
+        QVERIFY(chooseMenuItem("FilePrintHelp"));
+        QVERIFY(!Window::Find<class Help>());
+    } else {
+        App().AddMenuHandler("HelpShow", [copies = HandlerCopies()] {
+            (void)copies;
+            App().AddMenuHandler("HelpShow", [] { return false; });
+            HandlerCopies::liveAfterDrop = HandlerCopies::live;
+            return false;
+        });
+        QVERIFY(chooseMenuItem("HelpShow"));
+    }
+    QVERIFY2(HandlerCopies::liveAfterDrop > 0, "the handler's captures went while it ran");
 }
 
 QTEST_MAIN(MenuCommandsTest)

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/menubars.h"
+#include "app/module1.h"
 #include "player/gui.h"
 
 #include "platform/controls.h"
@@ -30,7 +31,10 @@ private slots:
     void controlBoxes_data();
     void controlBoxes();
     void tabOrder();
+    void firstFocusStaysInSight();
     void accessibleNames();
+    void screenReaderPressesTheDrawnButtons_data();
+    void screenReaderPressesTheDrawnButtons();
     void menuBar1Contents();
     void menuBar2MadeOnFirstUse();
     void dispatchFrontWindowFirst();
@@ -169,6 +173,32 @@ void StartupTest::tabOrder() {
     }
 }
 
+void StartupTest::firstFocusStaysInSight() {
+    RunningApp app;
+    class GUI& window = GUI();
+    const QString story = window.CarStory().Text();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), &window.ListBox1());
+    QVERIFY(Module1::Book.isEmpty());
+
+    // What a person types or edits first reaches no hidden story.
+    QTest::keyClicks(QApplication::focusWidget(), "Hello");
+    for (const char* item : {"EditSelectAll", "EditCut", "EditPaste"}) {
+        QVERIFY(chooseMenuItem(item));
+    }
+    QCOMPARE(window.CarStory().Text(), story);
+    QVERIFY(Module1::Book.isEmpty());
+
+    // The Tab key goes on round the designed cycle from there.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &window.Canvas1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &window.Kagi());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &window.CarStory());
+    QCOMPARE(Module1::Book, story);
+}
+
 void StartupTest::accessibleNames() {
     RunningApp app;
     auto named = [](const char* name) {
@@ -186,6 +216,52 @@ void StartupTest::accessibleNames() {
     // The name follows the caption.
     GUI().PauseContinue().SetText("Continue");
     QCOMPARE(named("Canvas3"), QStringLiteral("Continue"));
+}
+
+void StartupTest::screenReaderPressesTheDrawnButtons_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("Pause") << "Canvas3"
+                           << "caption Continue";
+    QTest::newRow("Stop") << "Canvas2"
+                          << "caption Pause";
+    QTest::newRow("first built-in story row") << "Rectangle1"
+                                              << "row 1";
+    QTest::newRow("second built-in story row") << "Rectangle2"
+                                               << "row 2";
+}
+
+// The Press action does what a pointer click at the control's centre does; the rows' own
+// objects press the area over both rows inside their row.
+void StartupTest::screenReaderPressesTheDrawnButtons() {
+    QFETCH(QString, control);
+    QFETCH(QString, effect);
+    RunningApp app;
+    class GUI& window = GUI();
+    window.PauseContinue().SetText(effect == "caption Pause" ? "Continue" : "Pause");
+    QAccessibleInterface* item =
+        QAccessible::queryAccessibleInterface(window.content()->findChild<QWidget*>(control));
+    QVERIFY(item);
+    QCOMPARE(item->role(), QAccessible::Button);
+    QAccessibleActionInterface* actions = item->actionInterface();
+    QVERIFY(actions);
+    QVERIFY2(actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
+             qPrintable(actions->actionNames().join(", ")));
+    SpeechTesting::ClearLog();
+    actions->doAction(QAccessibleActionInterface::pressAction());
+
+    if (effect.startsWith("caption ")) {
+        QTRY_COMPARE(window.PauseContinue().Text(), effect.mid(8));
+        return;
+    }
+    const int row = effect == "row 1" ? 1 : 2;
+    const QColor chosen(56, 117, 215);
+    Rectangle& pressed = row == 1 ? window.Rectangle1() : window.Rectangle2();
+    Rectangle& other = row == 1 ? window.Rectangle2() : window.Rectangle1();
+    QTRY_COMPARE(pressed.FillColor(), chosen);
+    QCOMPARE(other.FillColor(), QColor(Qt::white));
+    const QString text = row == 1 ? window.CarStory().Text() : window.ChristmasStory().Text();
+    QCOMPARE(SpeechTesting::Log(), QStringList({"system interrupt:  ", "1 speak: " + text}));
 }
 
 void StartupTest::menuBar1Contents() {

@@ -285,6 +285,54 @@ QList<QRect> DesktopSession::MenuTitles(const XWindow& window, int contentHeight
     return titles;
 }
 
+// ---- ProgramOnScreen
+
+ProgramOnScreen::ProgramOnScreen(const DesktopSession& desktop, const QString& home,
+                                 QObject* parent)
+    : QObject(parent),
+      desktop_(desktop),
+      home_(home),
+      environment_(desktop.ProgramEnvironment(QProcessEnvironment::systemEnvironment())),
+      process_(new QProcess(this)) {
+    environment_.insert(QStringLiteral("HOME"), home);
+    environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+}
+
+ProgramOnScreen::~ProgramOnScreen() {
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(5000)) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+}
+
+bool ProgramOnScreen::Start(const QString& program, int timeoutMs) {
+    process_->setProcessEnvironment(environment_);
+    process_->setWorkingDirectory(home_);
+    process_->setProcessChannelMode(QProcess::ForwardedChannels);
+    process_->setStandardInputFile(QProcess::nullDevice());
+    process_->start(program, {});
+    if (!process_->waitForStarted(5000)) {
+        error_ = QStringLiteral("the program did not start: ") + process_->errorString();
+        return false;
+    }
+    // By its width too: a message box at start-up may bear the program's name as well.
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        for (const DesktopSession::XWindow& window : desktop_.VisibleWindows()) {
+            if (window.name == QLatin1String("Fabulor") && window.box.width() == kMainWidth) {
+                main_ = window;
+                return true;
+            }
+        }
+        QTest::qWait(kPollMs);
+    } while (!deadline.hasExpired() && process_->state() == QProcess::Running);
+    error_ = QStringLiteral("no main window appeared");
+    return false;
+}
+
 // ---- SoundFile
 
 SoundFile::SoundFile(QObject* parent) : QObject(parent), process_(new QProcess(this)) {}

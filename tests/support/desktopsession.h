@@ -85,6 +85,45 @@ private:
     mutable QString error_;
 };
 
+// The built program as a person starts it: a process of its own in a home folder of the test's,
+// shown on a DesktopSession's screen. Its standard output and errors go to the test's.
+class ProgramOnScreen : public QObject {
+public:
+    ProgramOnScreen(const DesktopSession& desktop, const QString& home, QObject* parent = nullptr);
+    ~ProgramOnScreen() override;  // ends a program still running
+    ProgramOnScreen(const ProgramOnScreen&) = delete;
+    ProgramOnScreen& operator=(const ProgramOnScreen&) = delete;
+
+    // The environment it starts with: the test's own, on the desktop's screen, in the home.
+    [[nodiscard]] QProcessEnvironment& Environment() { return environment_; }
+    // Starts the program (the built executable's path) and waits up to timeoutMs for its main
+    // window; false with ErrorString.
+    bool Start(const QString& program, int timeoutMs = 20000);
+    [[nodiscard]] QString ErrorString() const { return error_; }
+    [[nodiscard]] QProcess& Process() { return *process_; }
+    [[nodiscard]] const DesktopSession::XWindow& MainWindow() const { return main_; }
+
+    // The content area of the main window's design; its menu bar lies above it.
+    static constexpr int kMainWidth = 717;
+    static constexpr int kMainContentHeight = 418;
+    // A point of a window's content area on the screen.
+    [[nodiscard]] static QPoint At(const DesktopSession::XWindow& window, int contentHeight,
+                                   QPoint content) {
+        return window.box.topLeft() + QPoint(0, window.box.height() - contentHeight) + content;
+    }
+    [[nodiscard]] QPoint OnMain(QPoint content) const {
+        return At(main_, kMainContentHeight, content);
+    }
+
+private:
+    const DesktopSession& desktop_;
+    QString home_;
+    QProcessEnvironment environment_;
+    QProcess* process_;
+    DesktopSession::XWindow main_;
+    QString error_;
+};
+
 // Records what the sound server plays into its null sink to a WAV file (parecord), to keep as a
 // test's artifact: what a person would have heard. The file is complete once Stop has run.
 class SoundFile : public QObject {
