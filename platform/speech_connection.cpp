@@ -1,7 +1,5 @@
 #include "platform/speech_connection.h"
 
-#include <QObject>
-
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -19,10 +17,9 @@ namespace {
 
 constexpr const char* kClientName = "fabulor";
 
-// libspeechd's callbacks carry no user data, only the connection's client id, and they run on
-// the library's own thread, where calling the library again would deadlock. The router finds the
-// sink by the client id and hands the event to the user-interface thread; a sink that has gone
-// meanwhile never sees it.
+// libspeechd's callbacks carry no user data, only the connection's client id. The router finds
+// the sink by the client id and hands it the event while holding its lock, so that once a sink
+// is removed no event reaches it any more.
 class EventRouter {
 public:
     static EventRouter& Instance() {
@@ -31,44 +28,28 @@ public:
         return *router;
     }
 
-    void Add(size_t client, std::weak_ptr<EventSink> sink) {
+    void Add(size_t client, EventSink* sink) {
         std::lock_guard lock(mutex_);
-        sinks_[client] = std::move(sink);
+        sinks_[client] = sink;
     }
     void Remove(size_t client, const EventSink* sink) {
         std::lock_guard lock(mutex_);
         auto found = sinks_.find(client);
-        if (found != sinks_.end()) {
-            auto held = found->second.lock();
-            if (!held || held.get() == sink) {
-                sinks_.erase(found);
-            }
+        if (found != sinks_.end() && found->second == sink) {
+            sinks_.erase(found);
         }
     }
-    void Post(size_t client, Event event) {
-        std::weak_ptr<EventSink> sink;
-        {
-            std::lock_guard lock(mutex_);
-            auto found = sinks_.find(client);
-            if (found == sinks_.end()) {
-                return;
-            }
-            sink = found->second;
+    void Post(size_t client, const Event& event) {
+        std::lock_guard lock(mutex_);
+        auto found = sinks_.find(client);
+        if (found != sinks_.end()) {
+            found->second->Handle(event);
         }
-        QMetaObject::invokeMethod(
-            &context_,
-            [sink = std::move(sink), event = std::move(event)] {
-                if (auto held = sink.lock()) {
-                    held->Handle(event);
-                }
-            },
-            Qt::QueuedConnection);
     }
 
 private:
     std::mutex mutex_;
-    std::map<size_t, std::weak_ptr<EventSink>> sinks_;
-    QObject context_;
+    std::map<size_t, EventSink*> sinks_;
 };
 
 void OnEvent(size_t message, size_t client, SPDNotificationType type) {
@@ -131,10 +112,6 @@ SigpipeGuard::~SigpipeGuard() {
     pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
-void PrepareEvents() {
-    EventRouter::Instance();
-}
-
 std::unique_ptr<Connection> Connection::Open(const char* name, bool autospawn) {
     // spd_open2() loses memory whenever it fails, so an address that plainly leads nowhere
     // is not handed to it.
@@ -162,7 +139,7 @@ Connection::~Connection() {
     spd_close(raw_);
 }
 
-bool Connection::Listen(std::weak_ptr<EventSink> sink, const EventSink* self) {
+bool Connection::Listen(EventSink* sink) {
     raw_->callback_begin = OnEvent;
     raw_->callback_end = OnEvent;
     raw_->callback_cancel = OnEvent;
@@ -174,8 +151,8 @@ bool Connection::Listen(std::weak_ptr<EventSink> sink, const EventSink* self) {
         return false;
     }
     client_ = id;
-    self_ = self;
-    EventRouter::Instance().Add(client_, std::move(sink));
+    sink_ = sink;
+    EventRouter::Instance().Add(client_, sink_);
     return true;
 }
 
@@ -252,9 +229,9 @@ bool Connection::Check(bool ok) {
 }
 
 void Connection::Unlisten() {
-    if (self_) {
-        EventRouter::Instance().Remove(client_, self_);
-        self_ = nullptr;
+    if (sink_) {
+        EventRouter::Instance().Remove(client_, sink_);
+        sink_ = nullptr;
     }
 }
 

@@ -35,14 +35,13 @@ struct Event {
     QByteArray mark;
 };
 
+// Handles a connection's events on libspeechd's own thread, where calling the library would
+// deadlock: a sink only hands them on, and quickly.
 class EventSink {
 public:
     virtual ~EventSink() = default;
     virtual void Handle(const Event& event) = 0;
 };
-
-// Made on the user-interface thread, before the first connection.
-void PrepareEvents();
 
 // One connection to the daemon; closing it ends what it queued.
 class Connection {
@@ -54,9 +53,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Reports BEGIN, END, CANCEL and index marks of this connection's messages to the sink, on
-    // the user-interface thread.
-    bool Listen(std::weak_ptr<EventSink> sink, const EventSink* self);
+    // Reports BEGIN, END, CANCEL and index marks of this connection's messages to the sink until
+    // the connection closes; the sink outlives the connection.
+    bool Listen(EventSink* sink);
     bool UseSsml();
     // The message id, or -1 when the connection is gone.
     int Say(const QByteArray& utf8);
@@ -78,7 +77,7 @@ private:
     SPDConnection* raw_;
     bool lost_ = false;
     size_t client_ = 0;
-    const EventSink* self_ = nullptr;
+    EventSink* sink_ = nullptr;
 };
 
 // Where libspeechd looks for the daemon now (SPEECHD_ADDRESS, else the runtime folder).

@@ -1,10 +1,19 @@
 // The speech engine on speech-dispatcher's own client library.
 //
-// A story is sent as SSML in windows of words with a mark after every word, so that the reading
+// A story is sent as SSML in short windows with marks after its words, so that the reading
 // position is always known. That is what pauses and resumes a reading: speech-dispatcher's own
 // PAUSE leaves every client blocked on the 0.11 daemon, so a pause waits for the next mark and
-// cancels, and a resume speaks again from the word after it. Sending the story in windows also
-// keeps the first words of a whole book as quick to start as those of a short one.
+// cancels, and a resume speaks again from that mark. Sending the story in windows also keeps the
+// first words of a whole book as quick to start as those of a short one.
+//
+// The daemon goes on speaking what a client queued after the client has gone, as when the
+// program crashes. So a window is short, and the next one is handed over only when the last
+// mark of the one before has been heard: the synthesiser's pause at the end of a window leaves
+// time for it, so that the reading goes on without a gap of its own.
+//
+// A channel acts on what the daemon reports on a thread of its own, not the user-interface
+// thread: a pause takes effect at the next mark however busy the window is, and the next window
+// goes out in time. libspeechd reports on its own thread, which may not call the library.
 //
 // Stories and the system call speak at the "message" priority: messages of that priority queue
 // behind each other instead of cancelling, so the next window of a story can wait in the queue
@@ -15,40 +24,164 @@
 #include "platform/speech_text.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 
 namespace {
 
 using SpeechDispatcher::Connection;
 using SpeechDispatcher::Event;
 using SpeechDispatcher::EventSink;
+using Clock = std::chrono::steady_clock;
 
-// The first window is short so that the synthesiser starts speaking at once; each later one is
-// queued while the one before is spoken. They stay short (about half a minute) because the daemon
-// goes on speaking what a client queued after the client has gone, as when the program crashes.
-constexpr qsizetype kFirstWindowChars = 100;
-constexpr qsizetype kWindowChars = 600;
+// A pause waits this long at most for the end of the word: a text whose letters are read one by
+// one (a script the voice does not know) may hold no mark for seconds. The channel then stops
+// at once and goes on from the last mark it heard.
+constexpr auto kLongestPauseWait = std::chrono::milliseconds(600);
 
-// A channel: one story on a connection of its own.
+// A channel: one story on a connection of its own, driven by a thread of its own. Every call of
+// the library for the channel and all of its state belong to that thread; the public operations
+// hand their work to it and wait for the answer.
 //
-// Positions are offsets into the text. Every word is followed by a mark named after the offset
-// just past it, so the last mark heard is the place to go on from.
+// Positions are offsets into the text; the last mark heard is the place to go on from.
 class DispatcherChannel final : public SpeechChannelMBS, public EventSink {
 public:
-    static std::shared_ptr<DispatcherChannel> Make() {
-        auto channel = std::shared_ptr<DispatcherChannel>(new DispatcherChannel);
-        channel->connection_ = Connection::Open("story", false);
-        if (channel->connection_) {
-            if (!channel->connection_->Listen(channel, channel.get()) ||
-                !channel->connection_->UseSsml()) {
-                channel->connection_.reset();
+    DispatcherChannel() : worker_([this] { Work(); }) {
+        Run([this] {
+            connection_ = Connection::Open("story", false);
+            if (connection_ && (!connection_->Listen(this) || !connection_->UseSsml())) {
+                connection_.reset();
             }
-        }
-        return channel;
+            return true;
+        });
     }
 
+    ~DispatcherChannel() override {
+        Run([this] {
+            pending_.clear();
+            connection_.reset();  // ends what it was speaking
+            return true;
+        });
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_one();
+        worker_.join();
+    }
+    DispatcherChannel(const DispatcherChannel&) = delete;
+    DispatcherChannel& operator=(const DispatcherChannel&) = delete;
+
     bool Speak(const QString& text) override {
+        return Run([this, text] { return StartReading(text); });
+    }
+
+    bool PauseEndOfWord() override {
+        return Run([this] {
+            if (!Usable() || !connection_->Alive()) {
+                return false;
+            }
+            if (state_ == State::Speaking) {
+                state_ = State::Pausing;
+                pauseBy_ = Clock::now() + kLongestPauseWait;
+            }
+            return true;
+        });
+    }
+
+    bool ContinueSpeech() override {
+        return Run([this] {
+            if (!Usable() || !connection_->Alive()) {
+                return false;
+            }
+            switch (state_) {
+                case State::Pausing:
+                    state_ = State::Speaking;
+                    pauseBy_.reset();
+                    return true;
+                case State::Paused:
+                    state_ = State::Speaking;
+                    return SendFrom(heard_);
+                case State::Speaking:
+                case State::Idle:
+                    return true;
+            }
+            return true;
+        });
+    }
+
+    // On libspeechd's thread: only handed on.
+    void Handle(const Event& event) override {
+        Post([this, event] { OnEvent(event); });
+    }
+
+private:
+    enum class State { Idle, Speaking, Pausing, Paused };
+    struct Window {
+        size_t message;
+        qsizetype end;
+        qsizetype lastMark;
+    };
+
+    // ---- The thread
+
+    void Post(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+    template <typename Job>
+    bool Run(Job job) {
+        std::promise<bool> done;
+        std::future<bool> answer = done.get_future();
+        Post([&] { done.set_value(job()); });
+        return answer.get();
+    }
+
+    void Work() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            if (!jobs_.empty()) {
+                std::function<void()> job = std::move(jobs_.front());
+                jobs_.pop_front();
+                lock.unlock();
+                job();
+                lock.lock();
+                continue;
+            }
+            if (quit_) {
+                return;
+            }
+            if (!pauseBy_) {
+                wake_.wait(lock);
+            } else if (wake_.wait_until(lock, *pauseBy_) == std::cv_status::timeout &&
+                       jobs_.empty()) {
+                lock.unlock();
+                if (state_ == State::Pausing) {
+                    PauseHere();
+                }
+                pauseBy_.reset();
+                lock.lock();
+            }
+        }
+    }
+
+    // ---- The reading, on the thread
+
+    [[nodiscard]] bool Usable() const { return connection_ && !connection_->Lost(); }
+
+    bool StartReading(const QString& text) {
         if (!Usable()) {
             return false;
         }
@@ -56,42 +189,18 @@ public:
             return false;
         }
         pending_.clear();
+        pauseBy_.reset();
         text_ = text;
         sent_ = 0;
         heard_ = 0;
         state_ = State::Speaking;
-        return SendFrom(0, kFirstWindowChars);
+        return SendFrom(0);
     }
 
-    bool PauseEndOfWord() override {
-        if (!Usable() || !connection_->Alive()) {
-            return false;
+    void OnEvent(const Event& event) {
+        if (!connection_) {
+            return;
         }
-        if (state_ == State::Speaking) {
-            state_ = State::Pausing;
-        }
-        return true;
-    }
-
-    bool ContinueSpeech() override {
-        if (!Usable() || !connection_->Alive()) {
-            return false;
-        }
-        switch (state_) {
-            case State::Pausing:
-                state_ = State::Speaking;
-                return true;
-            case State::Paused:
-                state_ = State::Speaking;
-                return SendFrom(heard_, kFirstWindowChars);
-            case State::Speaking:
-            case State::Idle:
-                return true;
-        }
-        return true;
-    }
-
-    void Handle(const Event& event) override {
         auto found = std::find_if(pending_.begin(), pending_.end(), [&](const Window& window) {
             return window.message == event.message;
         });
@@ -100,12 +209,7 @@ public:
         }
         switch (event.type) {
             case SPD_EVENT_INDEX_MARK:
-                // Once a window is being heard, the next one waits in the daemon's queue, so that
-                // there is no gap between them; sent earlier, it would hold up the first words.
-                if (state_ == State::Speaking && found + 1 == pending_.end()) {
-                    SendFrom(sent_, kWindowChars);
-                }
-                OnMark(event.mark);
+                OnMark(event.mark, found + 1 == pending_.end() ? found->lastMark : -1);
                 break;
             case SPD_EVENT_END:
                 heard_ = std::max(heard_, found->end);
@@ -113,37 +217,31 @@ public:
                 if (pending_.empty()) {
                     if (state_ == State::Pausing) {
                         state_ = State::Paused;
-                    } else if (sent_ < text_.size()) {
-                        SendFrom(sent_, kWindowChars);
-                    } else {
-                        state_ = State::Idle;  // read to its end
+                        pauseBy_.reset();
+                    } else if (state_ == State::Speaking) {
+                        SendFrom(sent_);  // a window whose marks were not reported
                     }
                 }
                 break;
             case SPD_EVENT_CANCEL:
                 // Cancelled by someone else (an "important" message of another client, or a cancel
                 // of every client's speech): the reading stops there, and Continue can take it up.
+                // A window of it that still waits is cancelled too, so that the reading does not
+                // go on by itself further on.
                 pending_.clear();
                 connection_->Cancel();
-                state_ = State::Paused;
+                if (state_ == State::Speaking || state_ == State::Pausing) {
+                    state_ = State::Paused;
+                }
+                pauseBy_.reset();
                 break;
             default:
                 break;
         }
     }
 
-private:
-    enum class State { Idle, Speaking, Pausing, Paused };
-    struct Window {
-        size_t message;
-        qsizetype end;
-    };
-
-    DispatcherChannel() = default;
-
-    [[nodiscard]] bool Usable() const { return connection_ && !connection_->Lost(); }
-
-    void OnMark(const QByteArray& mark) {
+    // `lastMark` is the last mark of the window when it is the last one sent, else -1.
+    void OnMark(const QByteArray& mark, qsizetype lastMark) {
         bool ok = false;
         const qsizetype place = mark.toLongLong(&ok);
         if (!ok || place < heard_ || place > text_.size()) {
@@ -151,16 +249,23 @@ private:
         }
         heard_ = place;
         if (state_ == State::Pausing) {
-            state_ = State::Paused;
-            pending_.clear();
-            connection_->Cancel();
+            PauseHere();
+        } else if (state_ == State::Speaking && place == lastMark) {
+            SendFrom(sent_);
         }
     }
 
-    bool SendFrom(qsizetype from, qsizetype budget) {
-        const SpeechText::Window window = SpeechText::WindowFrom(text_, from, budget);
+    void PauseHere() {
+        state_ = State::Paused;
+        pauseBy_.reset();
+        pending_.clear();
+        connection_->Cancel();
+    }
+
+    bool SendFrom(qsizetype from) {
+        const SpeechText::Window window = SpeechText::WindowFrom(text_, from);
+        sent_ = window.end;
         if (window.ssml.isEmpty()) {
-            sent_ = window.end;
             if (pending_.empty()) {
                 state_ = State::Idle;  // nothing (more) to say
             }
@@ -170,17 +275,24 @@ private:
         if (id <= 0) {
             return false;
         }
-        pending_.push_back({static_cast<size_t>(id), window.end});
-        sent_ = window.end;
+        pending_.push_back({static_cast<size_t>(id), window.end, window.marks.last()});
         return true;
     }
 
+    // Touched by the thread only.
     std::unique_ptr<Connection> connection_;
     QString text_;
     qsizetype sent_ = 0;   // the text up to here has been handed to the daemon
     qsizetype heard_ = 0;  // the text up to here has been spoken
     State state_ = State::Idle;
     std::deque<Window> pending_;
+    std::optional<Clock::time_point> pauseBy_;  // while pausing: when to stop without a mark
+
+    std::mutex mutex_;  // guards jobs_ and quit_
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool quit_ = false;
+    std::thread worker_;  // last: it starts once the rest is made
 };
 
 class DispatcherEngine final : public SpeechBackend::Engine {
@@ -198,7 +310,9 @@ public:
         return {};
     }
 
-    std::shared_ptr<SpeechChannelMBS> NewChannel() override { return DispatcherChannel::Make(); }
+    std::shared_ptr<SpeechChannelMBS> NewChannel() override {
+        return std::make_shared<DispatcherChannel>();
+    }
 
     void SpeakSystem(const QString& text, bool interrupt) override {
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -238,7 +352,6 @@ private:
 namespace SpeechBackend {
 
 std::shared_ptr<Engine> Dispatcher() {
-    SpeechDispatcher::PrepareEvents();
     static const std::shared_ptr<Engine> engine = std::make_shared<DispatcherEngine>();
     return engine;
 }
