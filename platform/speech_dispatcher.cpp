@@ -67,6 +67,8 @@ public:
     ~DispatcherChannel() override {
         Run([this] {
             pending_.clear();
+            pauseBy_.reset();
+            state_ = State::Idle;
             connection_.reset();  // ends what it was speaking
             return true;
         });
