@@ -5,6 +5,7 @@
 // sink; message boxes are answered by script.
 
 #include "support/audiorecorder.h"
+#include "support/desktopsession.h"
 #include "support/testapp.h"
 
 #include "app/module1.h"
@@ -184,6 +185,9 @@ private slots:
     void storyThatIsNoRegularFile_data();
     void storyThatIsNoRegularFile();
     void fiveThousandStories();
+    void anotherProgramCutsTheStory_data();
+    void anotherProgramCutsTheStory();
+    void readingStopsSoonAfterTheProgramDies();
 
 private:
     std::optional<Clock::time_point> WaitForSound(Clock::time_point after,
@@ -489,6 +493,107 @@ void FaultsTest::fiveThousandStories() {
     QVERIFY(clickTitle(sorted.last()));
     QCOMPARE(GUI().ListBox1().ListIndex(), kStories - 1);
     QVERIFY(SpeechTesting::Log().last().endsWith(" speak: " + sorted.last()));
+}
+
+void FaultsTest::anotherProgramCutsTheStory_data() {
+    QTest::addColumn<QStringList>("spdSay");
+    // What speech-dispatcher does with them: a cancel of all speech cancels every message of
+    // the story; an important message cancels the one being spoken and holds back those behind
+    // it until it has been said.
+    QTest::newRow("a cancel of every client's speech") << QStringList{"--cancel"};
+    QTest::newRow("an important message")
+        << QStringList{"--priority", "important", "--wait", "Attention please."};
+}
+
+void FaultsTest::anotherProgramCutsTheStory() {
+    QFETCH(QStringList, spdSay);
+    const auto started = AudioRecorder::Now();
+    RunningApp app(RunningApp::Speech::Real, [](const TestHome& home) {
+        home.writeFile(kLibrary + "Long Tale.txt", LongTale());
+    });
+    QVERIFY2(WaitForGreeting(started), "no greeting: is speech-dispatcher running?");
+    const auto clicked = AudioRecorder::Now();
+    QVERIFY(clickTitle("Long Tale"));
+    const auto sound = WaitForSound(clicked, 3s);
+    QVERIFY2(sound, "the story was not read");
+    QTRY_VERIFY_WITH_TIMEOUT(recorder_.SoundSeconds(*sound, AudioRecorder::Now()) > 1.5, 10000);
+
+    QProcess other;
+    other.setStandardInputFile(QProcess::nullDevice());
+    other.start(QStringLiteral("spd-say"), spdSay);
+    QVERIFY(other.waitForFinished(15000));
+    const auto cut = AudioRecorder::Now();
+    const auto silence = WaitForSilence(cut, 5s);
+    QVERIFY2(silence && *silence - cut < 1s, "the story went on after it was cut");
+    QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Pause"));
+
+    // One press does what its caption says: Pause leaves the story silent...
+    Press(GUI().Canvas3());
+    QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Continue"));
+    const auto paused = AudioRecorder::Now();
+    QVERIFY(QTest::qWaitFor([&] { return recorder_.RecordedUntil() >= paused + 1500ms; }, 5000));
+    QVERIFY2(recorder_.SilentBetween(paused, paused + 1500ms), "the story went on by itself");
+
+    // ...and Continue takes it up at once.
+    const auto continued = AudioRecorder::Now();
+    Press(GUI().Canvas3());
+    QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Pause"));
+    const auto again = WaitForSound(continued, 3s);
+    QVERIFY2(again, "Continue did not take the story up");
+    QVERIFY2(*again - continued < 1s,
+             qPrintable(QString::number(Milliseconds(*again - continued))));
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+    Press(GUI().Canvas2());  // Stop
+    QVERIFY(WaitForSilence(AudioRecorder::Now(), 5s));
+}
+
+// When the program dies in the middle of a reading (a crash, SIGKILL), speech-dispatcher goes on
+// speaking what the program had handed it: that must be no more than a moment of the story. The
+// program is killed at several moments of a reading, so as to meet its windows at different
+// places.
+void FaultsTest::readingStopsSoonAfterTheProgramDies() {
+    DesktopSession desktop;
+    QVERIFY2(desktop.Start(), qPrintable(desktop.ErrorString()));
+    Clock::duration longest{};
+    QStringList heard;
+    for (const auto into : {1500ms, 2300ms, 3100ms, 3900ms}) {
+        TestHome home;
+        home.writeFile(kLibrary + "Long Tale.txt", LongTale());
+        QProcessEnvironment environment =
+            desktop.ProgramEnvironment(QProcessEnvironment::systemEnvironment());
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + "/.config");
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setStandardInputFile(QProcess::nullDevice());
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        const auto launched = AudioRecorder::Now();
+        program.start(QStringLiteral(FABULOR_BINARY), {});
+        QVERIFY2(program.waitForStarted(5000), qPrintable(program.errorString()));
+        const auto window = desktop.WaitForWindow(QStringLiteral("Fabulor"), 20000);
+        QVERIFY2(window, "no window titled Fabulor appeared");
+        QVERIFY2(WaitForGreeting(launched), "no greeting");
+
+        // The first row of the title list (ListBox1 at 243, 123 in the 418-point content area).
+        const QPoint row =
+            window->box.topLeft() + QPoint(243 + 150, window->box.height() - 418 + 123 + 17);
+        const auto clicked = AudioRecorder::Now();
+        QVERIFY(desktop.Click(row));
+        const auto sound = WaitForSound(clicked, 3s);
+        QVERIFY2(sound, "the story was not read");
+        QVERIFY(QTest::qWaitFor([&] { return recorder_.RecordedUntil() >= *sound + into; },
+                                static_cast<int>((into + 5s) / 1ms)));
+
+        const auto killed = AudioRecorder::Now();
+        program.kill();  // SIGKILL
+        QVERIFY(program.waitForFinished(5000));
+        const auto silence = WaitForSilence(killed, 40s);
+        QVERIFY2(silence, "the reading did not end");
+        longest = std::max(longest, *silence - killed);
+        heard << QStringLiteral("%1 ms").arg(Milliseconds(*silence - killed), 0, 'f', 0);
+    }
+    qInfo("heard after SIGKILL: %s", qPrintable(heard.join(", ")));
+    QVERIFY2(longest <= 2500ms, qPrintable(heard.join(", ")));
 }
 
 QTEST_MAIN(FaultsTest)

@@ -6,11 +6,14 @@
 #include "platform/speechtesting.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 using namespace std::chrono_literals;
 using Clock = AudioRecorder::Clock;
@@ -90,6 +93,28 @@ private:
             5s;
         return QTest::qWaitFor([&] { return recorder_.RecordedUntil() >= until; },
                                static_cast<int>(timeout.count()));
+    }
+
+    struct Reading {
+        double seconds = 0;
+        int longestPauseMs = 0;
+        int longPauses = 0;
+    };
+    // The pauses of a reading from its first sound to the start of the silence after it.
+    [[nodiscard]] Reading Measure(Clock::time_point first, Clock::time_point end) const {
+        Reading reading;
+        reading.seconds = Seconds(end - first);
+        int quiet = 0;
+        for (auto at = first; at < end; at += 10ms) {
+            if (recorder_.SoundSeconds(at, at + 10ms) > 0) {
+                reading.longestPauseMs = std::max(reading.longestPauseMs, quiet);
+                reading.longPauses += quiet > 300 ? 1 : 0;
+                quiet = 0;
+            } else {
+                quiet += 10;
+            }
+        }
+        return reading;
     }
 
 private slots:
@@ -219,6 +244,109 @@ private slots:
         QVERIFY2(
             qAbs(parts - whole) < 0.12 * whole,
             qPrintable(QStringLiteral("straight %1 s, with a pause %2 s").arg(whole).arg(parts)));
+    }
+
+    // Text that has no word end for thousands of letters: a long address, or a language written
+    // without spaces.
+    void pauseStopsWithinASecondWhateverTheText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("4,000 letters without a space")
+            << QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(154);
+        QTest::newRow("Chinese") << QStringLiteral("\u4ECE\u524D\u6709\u5EA7\u5C71").repeated(200);
+        QTest::newRow("Thai")
+            << QStringLiteral("\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35").repeated(200);
+    }
+    void pauseStopsWithinASecondWhateverTheText() {
+        QFETCH(QString, text);
+        auto channel = NewChannel();
+        const auto start = AudioRecorder::Now();
+        QVERIFY(channel->Speak(text));
+        const auto first = WaitForSound(start);
+        QVERIFY2(first, "nothing was heard");
+        QVERIFY(WaitRecordedUntil(*first + 2s));
+
+        const auto paused = AudioRecorder::Now();
+        QVERIFY(channel->PauseEndOfWord());
+        const auto silence = WaitForSilence(paused, 400ms, 10s);
+        QVERIFY2(silence, "speech went on after the pause");
+        QVERIFY2(
+            *silence - paused < 1s,
+            qPrintable(
+                QStringLiteral("silent %1 s after the pause").arg(Seconds(*silence - paused))));
+        QVERIFY(WaitRecordedUntil(*silence + 1500ms));
+        QVERIFY2(recorder_.SilentBetween(*silence, *silence + 1500ms), "the pause did not hold");
+
+        const auto continued = AudioRecorder::Now();
+        QVERIFY(channel->ContinueSpeech());
+        const auto again = WaitForSound(continued);
+        QVERIFY2(again, "Continue did not go on");
+        QVERIFY2(*again - continued < 1s, qPrintable(QString::number(Seconds(*again - continued))));
+    }
+
+    // A handler that keeps the user-interface thread busy does not hold the pause up. (The
+    // thread is kept for less than the two seconds of sound that the recorder's pipe holds.)
+    void pauseDoesNotWaitForTheBusyThread() {
+        auto channel = NewChannel();
+        const auto start = AudioRecorder::Now();
+        QVERIFY(channel->Speak(LongStory()));
+        const auto first = WaitForSound(start);
+        QVERIFY(first);
+        QVERIFY(WaitRecordedUntil(*first + 1500ms));
+
+        const auto paused = AudioRecorder::Now();
+        QVERIFY(channel->PauseEndOfWord());
+        std::this_thread::sleep_for(1800ms);  // the busy handler
+        const auto silence = WaitForSilence(paused, 300ms);
+        QVERIFY2(silence, "speech went on after the pause");
+        QVERIFY2(
+            *silence - paused < 500ms,
+            qPrintable(
+                QStringLiteral("silent %1 s after the pause").arg(Seconds(*silence - paused))));
+        QVERIFY(WaitRecordedUntil(paused + 2500ms));
+        QVERIFY2(recorder_.SilentBetween(*silence, paused + 2500ms), "the pause did not hold");
+    }
+
+    // A story is handed over in short windows; the reading must sound like one text all the
+    // same. Read straight through, it is compared with the same text spoken as one message.
+    void windowsMakeNoGaps() {
+        const QString text = QStringLiteral(
+            "Once upon a time a little red car lived in a garage at the end of a long and winding "
+            "road, and every morning it went out to see the world. It met a blue truck on the "
+            "hill, who told it about the sea beyond the mountains and the ships that sail on it.");
+        QProcess say;
+        say.setStandardInputFile(QProcess::nullDevice());
+        auto start = AudioRecorder::Now();
+        say.start(QStringLiteral("spd-say"), {text});
+        auto first = WaitForSound(start);
+        QVERIFY2(first, "spd-say was not heard");
+        auto end = WaitForSilence(*first, 1s, 40s);
+        QVERIFY(end);
+        QVERIFY(say.state() == QProcess::NotRunning || say.waitForFinished(5000));
+        const Reading whole = Measure(*first, *end);
+
+        auto channel = NewChannel();
+        start = AudioRecorder::Now();
+        QVERIFY(channel->Speak(text));
+        first = WaitForSound(start);
+        QVERIFY(first);
+        end = WaitForSilence(*first, 1s, 40s);
+        QVERIFY(end);
+        const Reading windows = Measure(*first, *end);
+        const QString figures =
+            QStringLiteral(
+                "as one message %1 s, longest pause %2 ms, %3 pauses over 300 ms; "
+                "in windows %4 s, longest pause %5 ms, %6 pauses over 300 ms")
+                .arg(whole.seconds, 0, 'f', 1)
+                .arg(whole.longestPauseMs)
+                .arg(whole.longPauses)
+                .arg(windows.seconds, 0, 'f', 1)
+                .arg(windows.longestPauseMs)
+                .arg(windows.longPauses);
+        qInfo("%s", qPrintable(figures));
+        // Each window ends with the synthesiser's pause at the end of a text (about a third of a
+        // second); a window handed over late would add the daemon's start on top of it.
+        QVERIFY2(windows.seconds < whole.seconds * 1.3, qPrintable(figures));
+        QVERIFY2(windows.longestPauseMs < 750, qPrintable(figures));
     }
 
     void pauseAndContinueOnASilentChannel() {
