@@ -9,6 +9,8 @@
 // is the median of its rounds; the two sides take turns, so that a change in the machine's load
 // falls on both.
 
+#include "stories.h"
+
 #include "app/startup.h"
 #include "library/managestories.h"
 #include "library/savefile.h"
@@ -23,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringListModel>
 #include <QTemporaryDir>
@@ -44,17 +45,7 @@ void report(const QString& what, double value, const char* unit, const QString& 
 void makeLibrary(const QString& library, int count) {
     QDir(library).removeRecursively();
     QDir().mkpath(library);
-    QRandomGenerator random(count);
-    for (int i = 0; i < count; ++i) {
-        QString title;
-        for (int c = 0; c < 12; ++c) {
-            const auto letter = char('a' + random.bounded(26));
-            title += QChar(c == 0 ? QChar::toUpper(letter) : letter);
-        }
-        QFile file(QStringLiteral("%1/%2 %3.txt").arg(library, title).arg(i));
-        file.open(QIODevice::WriteOnly);
-        file.write("Once upon a time.");
-    }
+    WriteRandomStories(library, 0, count, count);
 }
 
 QString verdict(bool met) {

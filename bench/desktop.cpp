@@ -14,13 +14,14 @@
 //
 // Prints one line per figure: "BENCH<TAB>what<TAB>value<TAB>unit<TAB>compared with".
 
+#include "stories.h"
+
 #include "support/audiorecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
@@ -338,10 +339,13 @@ void Row(const QString& what, const Figures& ours, const char* unit, const Figur
 // ---- Libraries and programs
 
 // A home folder whose library holds `count` stories: a long tale that sorts first, then stories
-// of random titles. With `bigStory`, the first story is a 5 MB book instead.
+// of random titles. With `bigStory`, the first story is a 5 MB book instead. Made once a run.
 QString MakeHome(const QString& root, int count, bool bigStory = false) {
     const QString home = QStringLiteral("%1/%2%3").arg(root).arg(count).arg(bigStory ? "big" : "");
     const QString library = home + QStringLiteral("/Documents/VizovUrez Bookshelf");
+    if (QDir(home).exists()) {
+        return home;
+    }
     QDir().mkpath(library);
     QDir().mkpath(home + QStringLiteral("/.config"));
     if (count > 0) {
@@ -349,17 +353,7 @@ QString MakeHome(const QString& root, int count, bool bigStory = false) {
         first.open(QIODevice::WriteOnly);
         first.write(kSentence.repeated(bigStory ? 5 * 1024 * 1024 / kSentence.size() + 1 : 40));
     }
-    QRandomGenerator random(count);
-    for (int i = 1; i < count; ++i) {
-        QString title;
-        for (int c = 0; c < 12; ++c) {
-            const auto letter = char('a' + random.bounded(26));
-            title += QChar(c == 0 ? QChar::toUpper(letter) : letter);
-        }
-        QFile file(QStringLiteral("%1/%2 %3.txt").arg(library, title).arg(i));
-        file.open(QIODevice::WriteOnly);
-        file.write("Once upon a time.");
-    }
+    WriteRandomStories(library, 1, count, count);
     return home;
 }
 
