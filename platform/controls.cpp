@@ -297,10 +297,10 @@ public:
         if (role != Qt::DisplayRole || !index.isValid() || index.row() >= int(rows.size())) {
             return {};
         }
-        return rows[index.row()];
+        return rows.at(index.row());
     }
 
-    // Cell writes come in bursts (a sort writes two cells per exchange); the view is told once.
+    // Cell writes come in bursts; the view is told once.
     void cellsChanged() {
         if (refreshPending_) {
             return;
@@ -314,9 +314,11 @@ public:
         });
     }
 
-    void clear() {
+    // One reset, however many rows: the view lays them out once, and assistive technology hears
+    // of one change rather than of every row.
+    void replace(QStringList texts) {
         beginResetModel();
-        rows.clear();
+        rows = std::move(texts);
         endResetModel();
     }
 
@@ -329,11 +331,11 @@ public:
 
     void remove(int row) {
         beginRemoveRows({}, row, row);
-        rows.erase(rows.begin() + row);
+        rows.removeAt(row);
         endRemoveRows();
     }
 
-    std::vector<QString> rows;
+    QStringList rows;
 
 private:
     bool refreshPending_ = false;
@@ -378,8 +380,16 @@ void ListBox::DropHandlers() {
 }
 
 void ListBox::DeleteAllRows() {
-    model_->clear();
+    SetRows({});
+}
+
+void ListBox::SetRows(QStringList rows) {
+    model_->replace(std::move(rows));
     selectionModel()->clear();
+}
+
+QStringList ListBox::Rows() const {
+    return model_->rows;
 }
 
 void ListBox::AddRow(const QString& text) {
@@ -402,7 +412,7 @@ const QString& ListBox::Cell(int row, int column) const {
     if (column != 0 || row < 0 || row >= ListCount()) {
         return none;
     }
-    return model_->rows[row];
+    return model_->rows.at(row);
 }
 
 void ListBox::SetCell(int row, int column, const QString& text) {

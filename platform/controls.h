@@ -124,6 +124,9 @@ public:
     void DropHandlers() override;
 
     void DeleteAllRows();
+    // Replaces every row at once; no row is selected afterwards.
+    void SetRows(QStringList rows);
+    [[nodiscard]] QStringList Rows() const;
     void AddRow(const QString& text);
     void RemoveRow(int row);
     [[nodiscard]] int ListCount() const;

@@ -12,6 +12,8 @@
 #include "platform/menus.h"
 #include "platform/speech.h"
 
+#include <algorithm>
+
 using namespace Module1;
 
 namespace {
@@ -173,42 +175,47 @@ void GUI::Event_Close() {
 
 // ---- The title list
 
+namespace {
+bool titleBefore(const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+}  // namespace
+
+QString StoryTitle(const QString& entryName) {
+    if (entryName.right(4).compare(QLatin1String(".txt"), Qt::CaseInsensitive) == 0) {
+        return entryName.left(entryName.length() - 4);
+    }
+    return entryName;
+}
+
 void GUI::UpdateTitles() {
     ListBox& list = ListBox1();
     list.DeleteAllRows();
+    QStringList titles;
     try {
         FolderItem folder = LibraryFolder();
         const int count = folder.Exists() ? folder.Count() : 0;
+        titles.reserve(count);
         for (int i = 1; i <= count; ++i) {
-            list.AddRow(folder.Item(i).Name());
-            const int row = list.ListCount() - 1;
-            const QString text = list.Cell(row, 0);
-            if (text.right(4).compare(QLatin1String(".txt"), Qt::CaseInsensitive) == 0) {
-                list.SetCell(row, 0, text.left(text.length() - 4));
-            }
+            titles.append(StoryTitle(folder.Item(i).Name()));
         }
+        list.SetRows(titles);
         SortTitles();
     } catch (const MissingObjectError&) {
+        // What was listed before the failure stays, in the folder's order.
+        list.SetRows(titles);
         MsgBox("File not found!");
     }
 }
 
+// A stable sort gives the order that neighbour exchanges would (equal titles keep the folder's
+// order) in n log n comparisons; the rows go back in one go, so the list and assistive
+// technology see one change, not one per exchange.
 void GUI::SortTitles() {
     ListBox& list = ListBox1();
-    bool exchanged = true;
-    while (exchanged) {
-        exchanged = false;
-        const int n = list.ListCount();
-        for (int i = n - 1; i >= 1; --i) {
-            if (QString::compare(list.Cell(i, 0), list.Cell(i - 1, 0), Qt::CaseInsensitive) < 0) {
-                const QString lower = list.Cell(i, 0);
-                const QString upper = list.Cell(i - 1, 0);
-                list.SetCell(i - 1, 0, lower);
-                list.SetCell(i, 0, upper);
-                exchanged = true;
-            }
-        }
-    }
+    QStringList titles = list.Rows();
+    std::stable_sort(titles.begin(), titles.end(), titleBefore);
+    list.SetRows(std::move(titles));
 }
 
 // ---- Reading a story

@@ -85,5 +85,9 @@ private:
     MenuItem& MenuItemNamed(const char* name) const;
 };
 
+// The title that the list shows for a library folder entry: its name without a final ".txt" in
+// any letter case.
+QString StoryTitle(const QString& entryName);
+
 // The main window: the open one, or a new one made from its design.
 class GUI& GUI();

@@ -9,6 +9,7 @@
 #include "platform/speechtesting.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <dirent.h>
@@ -58,6 +59,44 @@ QList<QByteArray> rawEntries(const QByteArray& folder) {
     return names;
 }
 
+// The titles of the entries, in the order given: each name without a final ".txt" in any case.
+QStringList titlesOf(const QStringList& names) {
+    QStringList titles;
+    for (const QString& name : names) {
+        titles << (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? name.chopped(4)
+                                                                             : name);
+    }
+    return titles;
+}
+
+// The reference order: passes of neighbour exchanges from the bottom of the list up, each
+// exchanging a title with the one above it only when it is strictly less, letter case ignored.
+QStringList neighbourExchange(QStringList rows) {
+    bool exchanged = true;
+    while (exchanged) {
+        exchanged = false;
+        for (qsizetype i = rows.size() - 1; i >= 1; --i) {
+            if (QString::compare(rows[i], rows[i - 1], Qt::CaseInsensitive) < 0) {
+                rows.swapItemsAt(i, i - 1);
+                exchanged = true;
+            }
+        }
+    }
+    return rows;
+}
+
+// Many entries whose titles are equal but for letter case, so that the folder's own order of
+// them shows in the result.
+QStringList nearlyEqualEntries() {
+    const QStringList bases{"moon", "Moon", "MOON", "apple", "Apple", "\u00e9mile", "\u00c9mile"};
+    const QStringList endings{".txt", ".TXT", ".Txt", ".tXt", ".txT", ".TXt", ".tXT", ".TxT"};
+    QStringList entries;
+    for (int i = 0; i < 300; ++i) {
+        entries << bases[i % 7] + QStringLiteral(" %1").arg((i / 7) % 13) + endings[(i / 91) % 8];
+    }
+    return entries;
+}
+
 }  // namespace
 
 class TitleListTest : public QObject {
@@ -70,6 +109,11 @@ private slots:
     void missingFolderGivesEmptyList();
     void sortsManyTitles();
     void namesThatAreNotUtf8AreListedReadAndDeleted();
+    void storyTitle_data();
+    void storyTitle();
+    void orderIsTheNeighbourExchangeOrder_data();
+    void orderIsTheNeighbourExchangeOrder();
+    void rebuildChangesTheListInOneGo();
 };
 
 void TitleListTest::titles_data() {
@@ -195,6 +239,96 @@ void TitleListTest::namesThatAreNotUtf8AreListedReadAndDeleted() {
     QCOMPARE(rawEntries(library).size(), 2);
     QCOMPARE(listedTitles(), QStringList({"Moon", twin}));
     QVERIFY(MessageBoxes::ShownTexts().filter("File not found!").isEmpty());
+}
+
+void TitleListTest::storyTitle_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Cat.txt") << "Cat.txt"
+                             << "Cat";
+    QTest::newRow("Cat.TXT") << "Cat.TXT"
+                             << "Cat";
+    QTest::newRow("Cat.tXt") << "Cat.tXt"
+                             << "Cat";
+    QTest::newRow(".txt is the empty title") << ".txt"
+                                             << "";
+    QTest::newRow("txt has no ending") << "txt"
+                                       << "txt";
+    QTest::newRow("a name shorter than the ending") << "tx"
+                                                    << "tx";
+    QTest::newRow("an empty name") << ""
+                                   << "";
+    QTest::newRow("notes.rtf") << "notes.rtf"
+                               << "notes.rtf";
+    QTest::newRow("a.txt.bak") << "a.txt.bak"
+                               << "a.txt.bak";
+    QTest::newRow("a.txt.txt loses one") << "a.txt.txt"
+                                         << "a.txt";
+    QTest::newRow("Cat.txt with a space after") << "Cat.txt "
+                                                << "Cat.txt ";
+    QTest::newRow("Cattxt has no dot") << "Cattxt"
+                                       << "Cattxt";
+    QTest::newRow("accented title")
+        << QString::fromUtf8("\xc3\x89mile.TXT") << QString::fromUtf8("\xc3\x89mile");
+}
+
+void TitleListTest::storyTitle() {
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QCOMPARE(StoryTitle(name), title);
+}
+
+void TitleListTest::orderIsTheNeighbourExchangeOrder_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("case pairs") << QStringList{"moon.txt",  "Moon.TXT",  "MOON",         "mOOn.tXt",
+                                               "apple.txt", "Apple.txt", "APPLE.txt.txt"};
+    QTest::newRow("equal titles from different files")
+        << QStringList{"Moon.txt", "Moon.TXT", "Moon", "moon.Txt/", "Moon.tXT"};
+    QTest::newRow("the empty title")
+        << QStringList{".txt", ".TXT/", "a.txt", " .txt", "_.txt", "!.txt", "~.txt"};
+    QTest::newRow("accents")
+        << QString::fromUtf8(
+               "\xc3\xa9mile.txt|\xc3\x89mile.txt|emile.txt|Zo\xc3\xab.txt|ZO\xc3\x8b.txt|"
+               "zoe.txt|\xc3\x85ngstr\xc3\xb6m.txt|\xc3\xa5ngstr\xc3\xb6m.TXT|Stra\xc3\x9f"
+               "e.txt|STRASSE.txt|\xce\xa3\xce\xbf\xcf\x86\xce\xaf\xce\xb1.txt|"
+               "\xcf\x83\xce\xbf\xcf\x86\xce\xaf\xce\xb1.txt|Zebra.txt")
+               .split('|');
+    QTest::newRow("digits") << QStringList{"10 Tales.txt", "2 Tales.txt", "1.txt",
+                                           "01.txt",       "9.txt",       "Tale 10.txt",
+                                           "Tale 9.txt",   "tale 9.TXT",  "Tale 09.txt"};
+    QTest::newRow("folders among the files") << QStringList{
+        "Pictures/", "pictures.txt", "Notes/", "notes.rtf", "zebra.txt", "Moon.txt/"};
+    QTest::newRow("spaces and punctuation")
+        << QStringList{"a b.txt", "a-b.txt", "a_b.txt", "A.txt", "a", "ab.txt", "[x].txt", "AB"};
+    QTest::newRow("many nearly equal titles") << nearlyEqualEntries();
+}
+
+void TitleListTest::orderIsTheNeighbourExchangeOrder() {
+    QFETCH(QStringList, entries);
+    RunningApp app(RunningApp::Speech::Recorded,
+                   [&](const TestHome& home) { makeEntries(home, entries); });
+    QCOMPARE(enumerationOrder(app.home()).size(), entries.size());
+    QCOMPARE(listedTitles(), neighbourExchange(titlesOf(enumerationOrder(app.home()))));
+    QCOMPARE(GUI().ListBox1().ListIndex(), -1);
+    QVERIFY(MessageBoxes::Shown().isEmpty());
+}
+
+void TitleListTest::rebuildChangesTheListInOneGo() {
+    // A row added or changed at a time is a view update and an accessibility event each: with
+    // thousands of stories the window stopped answering.
+    RunningApp app(RunningApp::Speech::Recorded,
+                   [](const TestHome& home) { makeEntries(home, nearlyEqualEntries()); });
+    const QAbstractItemModel* rows = GUI().ListBox1().model();
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(rows, &QAbstractItemModel::rowsMoved);
+    QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+    GUI().UpdateTitles();
+    QCoreApplication::processEvents();  // where changes to single cells reach the view
+    QCOMPARE(listedTitles().size(), 300);
+    QCOMPARE(inserted.count() + removed.count() + moved.count() + changed.count(), 0);
+    QVERIFY2(reset.count() <= 3, qPrintable(QStringLiteral("%1 resets").arg(reset.count())));
 }
 
 QTEST_MAIN(TitleListTest)
