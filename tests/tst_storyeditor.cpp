@@ -1,6 +1,7 @@
 // The story editor: its design, loading a text file, the load-folder choice, clearing, and
 // bringing up the save window.
 
+#include "support/realdialog.h"
 #include "support/testapp.h"
 
 #include "app/module1.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPointer>
-#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -409,24 +409,22 @@ void StoryEditorTest::systemDialogOffersTextFilesFromTheStartingFolder() {
     QStringList shownFilters;
     QString shownTitle;
     bool attached = true;
-    QTimer answer;
-    connect(&answer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            return;
-        }
-        answer.stop();
-        shownFolder = dialog->directory().absolutePath();
-        shownFilters = dialog->nameFilters();
-        shownTitle = dialog->windowTitle();
-        attached = dialog->parentWidget() != nullptr;
-        dialog->selectFile(chosen);
-        static_cast<QDialog*>(dialog)->accept();  // as its Open button does
-    });
-    answer.start(10);
+    AnswerDialog person(
+        QFileDialog::staticMetaObject,
+        [&](QDialog& shown) {
+            auto& dialog = static_cast<QFileDialog&>(shown);
+            shownFolder = dialog.directory().absolutePath();
+            shownFilters = dialog.nameFilters();
+            shownTitle = dialog.windowTitle();
+            attached = dialog.parentWidget() != nullptr;
+            dialog.selectFile(chosen);
+            dialog.QDialog::accept();  // as its Open button does
+        },
+        "the open dialog");
     Modal::SetScripted(false);
     click(ManageStories().LoadFile());
     Modal::SetScripted(true);
+    QVERIFY(person.Answered());
     QCOMPARE(shownTitle, QStringLiteral("Select a Text file"));
     QCOMPARE(shownFolder, app.home().library());
     QCOMPARE(shownFilters, QStringList{"text (*.txt)"});

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -45,8 +46,12 @@ QByteArray versionFile(const QByteArray& version, const QByteArray& description 
 }
 
 void closeUpdateWindows() {
-    while (class updateWindow* window = Window::Find<class updateWindow>()) {
-        window->Close();
+    // A copy: each window leaves the list as it closes.
+    const std::vector<Window*> open = Window::OpenWindows();
+    for (Window* window : open) {
+        if (qobject_cast<class updateWindow*>(window)) {
+            window->Close();
+        }
     }
 }
 
