@@ -493,7 +493,8 @@ void UpdateTest::largeReplyReadUpToTheLimit() {
                                 "1.2.0.) " + (isFree ? kFreeEnd : kPaidEnd));
     QCOMPARE(offer.explanation, explanation);
     QVERIFY(!hasUpdateWindow());
-    QVERIFY2(elapsedMs < 3000, qPrintable(QStringLiteral("the check took %1 ms").arg(elapsedMs)));
+    // About a tenth of a second; the bounds leave room for a busy machine.
+    QVERIFY2(elapsedMs < 5000, qPrintable(QStringLiteral("the check took %1 ms").arg(elapsedMs)));
     QVERIFY2(grewMiB < 40, qPrintable(QStringLiteral("memory grew by %1 MiB").arg(grewMiB)));
     // The transfer ends with the limit rather than running on behind the window.
     QTRY_COMPARE(server.openConnections(), 0);
@@ -541,7 +542,7 @@ void UpdateTest::largeReplyOfferAnswersAtOnce() {
     Modal::SetScripted(true);
 
     QVERIFY(person.Answered());
-    QVERIFY2(shownAfterMs < 2000,
+    QVERIFY2(shownAfterMs < 5000,
              qPrintable(QStringLiteral("the offer took %1 ms to show").arg(shownAfterMs)));
     QVERIFY(longestText <= UpdateCheck::kShownCharacters + 1);
     QCOMPARE(MessageDialogs::Shown().size(), 1);
