@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -376,6 +377,9 @@ constexpr int kLineEndProperty = QTextFormat::UserProperty + 1;
 constexpr std::array<QStringView, 6> kBreaks = {u"\n",     u"\r\n",   u"\r",
                                                 u"\u2029", u"\uFDD0", u"\uFDD1"};
 
+// The first three are the line ends of text files.
+constexpr int kLineEnds = 3;
+
 // The break that begins at the position, as an index into kBreaks, or -1.
 int breakAt(const QString& text, qsizetype at) {
     switch (text[at].unicode()) {
@@ -451,14 +455,16 @@ void TextArea::SetText(const QString& text) {
         breaks.push_back(quint8(kind));
         at += kBreaks[kind].size() - 1;
     }
+    // Only the three line ends of text files are candidates: the separator and the frame marks
+    // are characters that happen to break a paragraph, and typing Enter never means them.
     int usual = -1;
-    for (int kind = 0; kind < int(kBreaks.size()); ++kind) {
+    for (int kind = 0; kind < kLineEnds; ++kind) {
         if (count[kind] > 0 && (usual < 0 || count[kind] > count[usual] ||
                                 (count[kind] == count[usual] && first[kind] < first[usual]))) {
             usual = kind;
         }
     }
-    usual = std::max(usual, 0);  // "\n" for a text without a break
+    usual = std::max(usual, 0);  // "\n" for a text without a line end
     lineEnd_ = kBreaks[usual].toString();
     ownLineEnds_ = count[usual] < qsizetype(breaks.size());
 
@@ -467,6 +473,7 @@ void TextArea::SetText(const QString& text) {
         return;
     }
     // Part of loading the text, not an edit that Undo takes back.
+    const bool undo = document()->isUndoRedoEnabled();
     document()->setUndoRedoEnabled(false);
     QTextCursor cursor(document());
     // One change for the layout to follow, rather than one for each block.
@@ -482,7 +489,7 @@ void TextArea::SetText(const QString& text) {
         }
     }
     cursor.endEditBlock();
-    document()->setUndoRedoEnabled(true);
+    document()->setUndoRedoEnabled(undo);
 }
 
 QColor TextArea::BackColor() const {

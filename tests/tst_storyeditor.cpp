@@ -285,6 +285,10 @@ void StoryEditorTest::mixedLineEndsComeBackAsLoaded_data() {
         "a\nb\xE2\x80\xA9"
         "c\xE2\x80\xA8"
         "d\n");
+    QTest::newRow("only paragraph separators") << QByteArray(
+        "a\xE2\x80\xA9"
+        "b\xE2\x80\xA9"
+        "c");
 }
 
 void StoryEditorTest::mixedLineEndsComeBackAsLoaded() {
@@ -327,6 +331,13 @@ void StoryEditorTest::typedLineBreaks_data() {
     QTest::newRow("Enter in place of a selection over an LF gives CRLF")
         << QByteArray("a\r\nb\r\nc\nd") << 5 << 6 << QString() << enter
         << QByteArray("a\r\nb\r\nc\r\nd\n");
+    QTest::newRow("Enter among paragraph separators gives LF") << QByteArray(
+                                                                      "ab\xE2\x80\xA9"
+                                                                      "c")
+                                                               << 1 << 1 << QString() << enter
+                                                               << QByteArray(
+                                                                      "a\nb\xE2\x80\xA9"
+                                                                      "c\n");
     QTest::newRow("Backspace takes away the LF, Undo brings it back")
         << QByteArray("a\r\nb\nc\r\nd") << 4 << 4 << QString() << QStringList{"Backspace", "Ctrl+Z"}
         << QByteArray("a\r\nb\nc\r\nd\n");
