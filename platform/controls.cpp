@@ -4,12 +4,18 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <vector>
 
 QFont DesignFont(const QFont& base, const QString& family, int size, bool bold) {
     QFont font = base;
@@ -459,9 +465,48 @@ TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
 }
 
+namespace {
+
+// A block whose break before it ended in something other than the text's usual line end keeps
+// that ending in its format, which is part of the document: edits and undo carry it along with
+// the break. A block that is split keeps the break before it, and a break that is deleted goes
+// with the block it began.
+constexpr int kLineEndProperty = QTextFormat::UserProperty + 1;
+
+// What the document takes as a paragraph break as it reads a plain text: "\n", "\r\n", "\r",
+// the paragraph separator and the two frame marks.
+constexpr std::array<QStringView, 6> kBreaks = {u"\n",     u"\r\n",   u"\r",
+                                                u"\u2029", u"\uFDD0", u"\uFDD1"};
+
+// The first three are the line ends of text files.
+constexpr int kLineEnds = 3;
+
+// The break that begins at the position, as an index into kBreaks, or -1.
+int breakAt(const QString& text, qsizetype at) {
+    switch (text[at].unicode()) {
+        case u'\n':
+            return 0;
+        case u'\r':
+            return at + 1 < text.size() && text[at + 1] == u'\n' ? 1 : 2;
+        case QChar::ParagraphSeparator:
+            return 3;
+        case 0xFDD0:
+            return 4;
+        case 0xFDD1:
+            return 5;
+        default:
+            return -1;
+    }
+}
+
+}  // namespace
+
 QString TextArea::Text() const {
     // The raw text keeps non-breaking spaces; only the paragraph separators become line ends.
     QString text = document()->toRawText();
+    if (ownLineEnds_) {
+        return JoinedWithOwnLineEnds(text);
+    }
     if (lineEnd_.size() == 1) {
         text.replace(QChar::ParagraphSeparator, lineEnd_.front());
         return text;
@@ -480,16 +525,72 @@ QString TextArea::Text() const {
     return joined;
 }
 
-void TextArea::SetText(const QString& text) {
-    if (text.contains(QLatin1String("\r\n"))) {
-        lineEnd_ = QStringLiteral("\r\n");
-    } else if (text.contains(QLatin1Char('\r'))) {
-        lineEnd_ = QStringLiteral("\r");
-    } else {
-        lineEnd_ = QStringLiteral("\n");
+QString TextArea::JoinedWithOwnLineEnds(const QString& raw) const {
+    QString joined;
+    joined.reserve(raw.size() + raw.count(QChar::ParagraphSeparator));
+    qsizetype from = 0;
+    for (QTextBlock block = document()->begin().next(); block.isValid(); block = block.next()) {
+        const qsizetype at = block.position() - 1;
+        joined.append(QStringView(raw).sliced(from, at - from));
+        const QVariant own = block.blockFormat().property(kLineEndProperty);
+        joined.append(own.isValid() ? own.toString() : lineEnd_);
+        from = at + 1;
     }
-    // The document itself takes "\r\n", "\r" and "\n" each as one paragraph break.
+    joined.append(QStringView(raw).sliced(from));
+    return joined;
+}
+
+void TextArea::SetText(const QString& text) {
+    // Every break in order, and the line end used most: the first met of those used as often.
+    std::vector<quint8> breaks;
+    std::array<qsizetype, kBreaks.size()> count{};
+    std::array<qsizetype, kBreaks.size()> first{};
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const int kind = breakAt(text, at);
+        if (kind < 0) {
+            continue;
+        }
+        if (count[kind]++ == 0) {
+            first[kind] = qsizetype(breaks.size());
+        }
+        breaks.push_back(quint8(kind));
+        at += kBreaks[kind].size() - 1;
+    }
+    // Only the three line ends of text files are candidates: the separator and the frame marks
+    // are characters that happen to break a paragraph, and typing Enter never means them.
+    int usual = -1;
+    for (int kind = 0; kind < kLineEnds; ++kind) {
+        if (count[kind] > 0 && (usual < 0 || count[kind] > count[usual] ||
+                                (count[kind] == count[usual] && first[kind] < first[usual]))) {
+            usual = kind;
+        }
+    }
+    usual = std::max(usual, 0);  // "\n" for a text without a line end
+    lineEnd_ = kBreaks[usual].toString();
+    ownLineEnds_ = count[usual] < qsizetype(breaks.size());
+
     setPlainText(text);
+    if (!ownLineEnds_) {
+        return;
+    }
+    // Part of loading the text, not an edit that Undo takes back.
+    const bool undo = document()->isUndoRedoEnabled();
+    document()->setUndoRedoEnabled(false);
+    QTextCursor cursor(document());
+    // One change for the layout to follow, rather than one for each block.
+    cursor.beginEditBlock();
+    QTextBlock block = document()->begin();
+    for (const quint8 kind : breaks) {
+        block = block.next();
+        if (kind != usual) {
+            QTextBlockFormat format = block.blockFormat();
+            format.setProperty(kLineEndProperty, kBreaks[kind].toString());
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(format);
+        }
+    }
+    cursor.endEditBlock();
+    document()->setUndoRedoEnabled(undo);
 }
 
 QColor TextArea::BackColor() const {
@@ -559,5 +660,55 @@ void TextArea::focusOutEvent(QFocusEvent* event) {
     if (LostFocus) {
         const auto lostFocus = LostFocus;
         lostFocus();
+    }
+}
+
+void TextArea::keyPressEvent(QKeyEvent* event) {
+    const bool lineBreak = event->matches(QKeySequence::InsertParagraphSeparator) ||
+                           event->matches(QKeySequence::InsertLineSeparator);
+    if (!lineBreak || isReadOnly()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    // Shift+Enter would put a line separator (U+2028) into the text, which no text file reads
+    // as a line end: it breaks the line as Enter does.
+    const int firstBlock = document()->findBlock(textCursor().selectionStart()).blockNumber();
+    QKeyEvent enter(event->type(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                    event->isAutoRepeat(), event->count());
+    QPlainTextEdit::keyPressEvent(&enter);
+    event->setAccepted(enter.isAccepted());
+    UseUsualLineEnd(firstBlock, textCursor().blockNumber());
+}
+
+void TextArea::insertFromMimeData(const QMimeData* source) {
+    const int firstBlock = document()->findBlock(textCursor().selectionStart()).blockNumber();
+    QPlainTextEdit::insertFromMimeData(source);
+    UseUsualLineEnd(firstBlock, textCursor().blockNumber());
+}
+
+void TextArea::UseUsualLineEnd(int firstBlock, int lastBlock) {
+    if (!ownLineEnds_ || lastBlock <= firstBlock) {
+        return;
+    }
+    QTextCursor cursor(document());
+    bool editing = false;
+    QTextBlock block = document()->findBlockByNumber(firstBlock);
+    for (int number = firstBlock + 1; number <= lastBlock; ++number) {
+        block = block.next();
+        QTextBlockFormat format = block.blockFormat();
+        if (!format.hasProperty(kLineEndProperty)) {
+            continue;
+        }
+        // One step with the typing or pasting for Undo.
+        if (!editing) {
+            cursor.joinPreviousEditBlock();
+            editing = true;
+        }
+        format.clearProperty(kLineEndProperty);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    if (editing) {
+        cursor.endEditBlock();
     }
 }

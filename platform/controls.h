@@ -164,11 +164,22 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void ApplySelectionColors();
+    // The raw text of the document with each paragraph break's own line end.
+    [[nodiscard]] QString JoinedWithOwnLineEnds(const QString& raw) const;
+    // The paragraph breaks that begin the blocks after firstBlock, up to lastBlock, take the
+    // usual line end instead of one copied from the block they were made in.
+    void UseUsualLineEnd(int firstBlock, int lastBlock);
 
+    // The line end the text mostly uses; a paragraph break that was typed or pasted gets it.
     QString lineEnd_ = QStringLiteral("\n");
+    // Whether some block keeps a line end of its own, different from lineEnd_, for the break
+    // before it.
+    bool ownLineEnds_ = false;
     bool hideSelection_ = false;
 };
 

@@ -1,11 +1,15 @@
 #include "http.h"
 
+#include "files.h"
 #include "window.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -17,6 +21,28 @@ bool isStatusError(QNetworkReply::NetworkError error) {
            error == QNetworkReply::ProtocolInvalidOperationError ||
            (code >= QNetworkReply::InternalServerError &&
             code <= QNetworkReply::UnknownServerError);
+}
+
+HTTPHeaders headersOf(const QNetworkReply& reply) {
+    HTTPHeaders headers;
+    for (const auto& [name, value] : reply.rawHeaderPairs()) {
+        headers.append({QString::fromLatin1(name), QString::fromLatin1(value)});
+    }
+    return headers;
+}
+
+// Bytes cut at the limit may end inside a UTF-8 character: that character goes, so that the rest
+// still reads as UTF-8 rather than as Windows-1252.
+QByteArray withoutCutCharacter(const QByteArray& bytes) {
+    for (qsizetype back = 1; back <= std::min<qsizetype>(3, bytes.size()); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) == 0x80) {
+            continue;  // a continuation byte: the character began earlier
+        }
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? bytes.first(bytes.size() - back) : bytes;
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -44,8 +70,12 @@ void HTTPSocket::Get(const QString& address) {
     address_ = address;
     QNetworkRequest request{QUrl(address)};
     request.setTransferTimeout(0);
+    body_.clear();
     reply_ = manager_->get(request);
     QNetworkReply* reply = reply_;
+    // The network client then stops taking bytes from the connection while this many wait.
+    reply->setReadBufferSize(kBodyLimit);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { Read(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { Finished(reply); });
 }
 
@@ -57,6 +87,25 @@ void HTTPSocket::Abort() {
     disconnect(reply, nullptr, this, nullptr);
     reply->abort();
     reply->deleteLater();
+    body_.clear();
+}
+
+void HTTPSocket::Read(QNetworkReply* reply) {
+    if (reply != reply_) {
+        return;
+    }
+    body_ += reply->read(kBodyLimit - body_.size());
+    if (body_.size() < kBodyLimit) {
+        return;
+    }
+    // What arrived within the limit is the page; the rest of the transfer is not waited for.
+    reply_ = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const HTTPHeaders headers = headersOf(*reply);
+    reply->abort();
+    reply->deleteLater();
+    Deliver(status, QNetworkReply::NoError, headers, true);
 }
 
 void HTTPSocket::Finished(QNetworkReply* reply) {
@@ -65,20 +114,21 @@ void HTTPSocket::Finished(QNetworkReply* reply) {
         return;
     }
     reply_ = nullptr;
+    body_ += reply->read(kBodyLimit - body_.size());
+    Deliver(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute), reply->error(),
+            headersOf(*reply), false);
+}
+
+void HTTPSocket::Deliver(const QVariant& status, QNetworkReply::NetworkError error,
+                         const HTTPHeaders& headers, bool cutAtLimit) {
+    const QByteArray body = std::exchange(body_, {});
     if (ownerWindow_ && ownerWindow_->IsClosed()) {
         return;
     }
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
     if (status.isValid() && (error == QNetworkReply::NoError || isStatusError(error))) {
-        HTTPHeaders headers;
-        for (const auto& [name, value] : reply->rawHeaderPairs()) {
-            headers.append({QString::fromLatin1(name), QString::fromLatin1(value)});
-        }
-        const QString content = QString::fromUtf8(reply->readAll());
         if (PageReceived) {
-            PageReceived(address_, status.toInt(), headers, content);
+            PageReceived(address_, status.toInt(), headers,
+                         DecodeText(cutAtLimit ? withoutCutCharacter(body) : body));
         }
         return;
     }

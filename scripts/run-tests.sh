@@ -17,7 +17,9 @@ run_suite() {
 }
 
 run_suite "$top/build"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
+# Every allocation is unwound in full, so that a leak report names the same frames on every
+# machine: the quick unwinder stops in system libraries built without frame pointers.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/sanitizer-suppressions.txt:print_suppressions=0"
 run_suite "$top/build-sanitize" -DFABULOR_SANITIZE=ON

@@ -1,6 +1,7 @@
 // The story editor: its design, loading a text file, the load-folder choice, clearing, and
 // bringing up the save window.
 
+#include "support/realdialog.h"
 #include "support/testapp.h"
 
 #include "app/module1.h"
@@ -11,10 +12,11 @@
 #include "platform/opendialog.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QPointer>
-#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -34,6 +36,15 @@ void loadFile(const TestHome& home, const QByteArray& bytes) {
     click(ManageStories().LoadFile());
 }
 
+// Saves the editor's text through "Save File" and "Save Story" and reads the story file back.
+QByteArray saveStory(const TestHome& home, const QString& title) {
+    click(ManageStories().SaveFileAs());
+    SaveFile().StoryName().SetText(title);
+    click(SaveFile().SaveStoryFile());
+    QFile file(home.library() + "/" + title + ".txt");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
 }  // namespace
 
 class StoryEditorTest : public QObject {
@@ -47,6 +58,10 @@ private slots:
     void loadFolderChoiceLastsAcrossClose();
     void loadReplacesTheWholeText_data();
     void loadReplacesTheWholeText();
+    void mixedLineEndsComeBackAsLoaded_data();
+    void mixedLineEndsComeBackAsLoaded();
+    void typedLineBreaks_data();
+    void typedLineBreaks();
     void cancelOrMissingItemChangesNothing_data();
     void cancelOrMissingItemChangesNothing();
     void unreadableItemIsReported();
@@ -254,6 +269,114 @@ void StoryEditorTest::loadReplacesTheWholeText() {
     QVERIFY(MessageBoxes::Shown().isEmpty());
 }
 
+void StoryEditorTest::mixedLineEndsComeBackAsLoaded_data() {
+    QTest::addColumn<QByteArray>("loaded");
+    QTest::newRow("LF then CR") << QByteArray("a\nb\rc");
+    QTest::newRow("CRLF then LF") << QByteArray("a\r\nb\nc");
+    QTest::newRow("CR then CRLF, CR the more used") << QByteArray("a\rb\rc\r\n");
+    QTest::newRow("every kind, blank lines among them")
+        << QByteArray("a\r\nb\rc\nd\r\n\r\ne\n\n\rf\r\r\n");
+    QTest::newRow("as often LF as CRLF") << QByteArray("a\nb\r\nc\r\nd\ne");
+    QTest::newRow("a byte-order mark, CRLF and one LF") << QByteArray(
+        "\xEF\xBB\xBF"
+        "a\r\nb\r\nc\nd\r\n");
+    // The document breaks paragraphs at these characters as well.
+    QTest::newRow("paragraph and line separators among LF") << QByteArray(
+        "a\nb\xE2\x80\xA9"
+        "c\xE2\x80\xA8"
+        "d\n");
+    QTest::newRow("only paragraph separators") << QByteArray(
+        "a\xE2\x80\xA9"
+        "b\xE2\x80\xA9"
+        "c");
+}
+
+void StoryEditorTest::mixedLineEndsComeBackAsLoaded() {
+    QFETCH(QByteArray, loaded);
+    RunningApp app;
+    loadFile(app.home(), loaded);
+    QCOMPARE(saveStory(app.home(), "Mixed"), loaded + '\n');
+    QCOMPARE(Module1::Book.toUtf8(), loaded);
+}
+
+void StoryEditorTest::typedLineBreaks_data() {
+    QTest::addColumn<QByteArray>("loaded");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QByteArray>("saved");
+    const QStringList enter{"Return"};
+    const QStringList shiftEnter{"Shift+Return"};
+    QTest::newRow("Enter in an empty area gives LF")
+        << QByteArray() << 0 << 0 << QString() << QStringList{"A", "Return", "B"}
+        << QByteArray("a\nb\n");
+    QTest::newRow("Shift+Enter in an empty area gives LF")
+        << QByteArray() << 0 << 0 << QString() << QStringList{"A", "Shift+Return", "B"}
+        << QByteArray("a\nb\n");
+    QTest::newRow("Enter in a CRLF text gives CRLF")
+        << QByteArray("ab\r\ncd") << 1 << 1 << QString() << enter << QByteArray("a\r\nb\r\ncd\n");
+    QTest::newRow("Shift+Enter in a CRLF text gives CRLF")
+        << QByteArray("ab\r\ncd") << 1 << 1 << QString() << shiftEnter
+        << QByteArray("a\r\nb\r\ncd\n");
+    QTest::newRow("Shift+Enter in a CR text gives CR")
+        << QByteArray("ab\rcd") << 4 << 4 << QString() << shiftEnter << QByteArray("ab\rc\rd\n");
+    // The line after the LF begins with that LF; a break typed inside it still gets CRLF.
+    QTest::newRow("Enter in the LF line of a CRLF text gives CRLF")
+        << QByteArray("a\r\nb\r\nc\ndd") << 7 << 7 << QString() << enter
+        << QByteArray("a\r\nb\r\nc\nd\r\nd\n");
+    QTest::newRow("Shift+Enter at the end of the LF line gives CRLF")
+        << QByteArray("a\r\nb\r\nc\ndd\r\ne") << 8 << 8 << QString() << shiftEnter
+        << QByteArray("a\r\nb\r\nc\ndd\r\n\r\ne\n");
+    QTest::newRow("Enter in place of a selection over an LF gives CRLF")
+        << QByteArray("a\r\nb\r\nc\nd") << 5 << 6 << QString() << enter
+        << QByteArray("a\r\nb\r\nc\r\nd\n");
+    QTest::newRow("Enter among paragraph separators gives LF") << QByteArray(
+                                                                      "ab\xE2\x80\xA9"
+                                                                      "c")
+                                                               << 1 << 1 << QString() << enter
+                                                               << QByteArray(
+                                                                      "a\nb\xE2\x80\xA9"
+                                                                      "c\n");
+    QTest::newRow("Backspace takes away the LF, Undo brings it back")
+        << QByteArray("a\r\nb\nc\r\nd") << 4 << 4 << QString() << QStringList{"Backspace", "Ctrl+Z"}
+        << QByteArray("a\r\nb\nc\r\nd\n");
+    QTest::newRow("Enter then Undo and Redo")
+        << QByteArray("a\r\nb\ncc\r\nd") << 5 << 5 << QString()
+        << QStringList{"Return", "Ctrl+Z", "Ctrl+Shift+Z"} << QByteArray("a\r\nb\nc\r\nc\r\nd\n");
+    QTest::newRow("lines pasted into the LF line get CRLF")
+        << QByteArray("a\r\nb\ncc\r\nd") << 5 << 5 << QStringLiteral("P\nQ\nR")
+        << QStringList{"Ctrl+V"} << QByteArray("a\r\nb\ncP\r\nQ\r\nRc\r\nd\n");
+}
+
+void StoryEditorTest::typedLineBreaks() {
+    // Typed as keys, with the text from one place in the document to the other selected.
+    QFETCH(QByteArray, loaded);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, clipboard);
+    QFETCH(QStringList, keys);
+    QFETCH(QByteArray, saved);
+    RunningApp app;
+    if (!loaded.isEmpty()) {
+        loadFile(app.home(), loaded);
+    }
+    if (!clipboard.isEmpty()) {
+        QApplication::clipboard()->setText(clipboard);
+    }
+    TextArea& area = ManageStories().EditField1();
+    area.setFocus();
+    QTextCursor cursor = area.textCursor();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    area.setTextCursor(cursor);
+    for (const QString& key : keys) {
+        QTest::keySequence(&area, QKeySequence(key));
+    }
+    QVERIFY(!area.Text().contains(QChar::LineSeparator));
+    QCOMPARE(saveStory(app.home(), "Typed"), saved);
+}
+
 void StoryEditorTest::cancelOrMissingItemChangesNothing_data() {
     QTest::addColumn<bool>("cancel");
     QTest::newRow("dialog cancelled") << true;
@@ -297,24 +420,22 @@ void StoryEditorTest::systemDialogOffersTextFilesFromTheStartingFolder() {
     QStringList shownFilters;
     QString shownTitle;
     bool attached = true;
-    QTimer answer;
-    connect(&answer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            return;
-        }
-        answer.stop();
-        shownFolder = dialog->directory().absolutePath();
-        shownFilters = dialog->nameFilters();
-        shownTitle = dialog->windowTitle();
-        attached = dialog->parentWidget() != nullptr;
-        dialog->selectFile(chosen);
-        static_cast<QDialog*>(dialog)->accept();  // as its Open button does
-    });
-    answer.start(10);
+    AnswerDialog person(
+        QFileDialog::staticMetaObject,
+        [&](QDialog& shown) {
+            auto& dialog = static_cast<QFileDialog&>(shown);
+            shownFolder = dialog.directory().absolutePath();
+            shownFilters = dialog.nameFilters();
+            shownTitle = dialog.windowTitle();
+            attached = dialog.parentWidget() != nullptr;
+            dialog.selectFile(chosen);
+            dialog.QDialog::accept();  // as its Open button does
+        },
+        "the open dialog");
     Modal::SetScripted(false);
     click(ManageStories().LoadFile());
     Modal::SetScripted(true);
+    QVERIFY(person.Answered());
     QCOMPARE(shownTitle, QStringLiteral("Select a Text file"));
     QCOMPARE(shownFolder, app.home().library());
     QCOMPARE(shownFilters, QStringList{"text (*.txt)"});

@@ -3,6 +3,7 @@
 // server on 127.0.0.1.
 
 #include "support/httpserver.h"
+#include "support/realdialog.h"
 #include "support/testapp.h"
 
 #include "app/app.h"
@@ -15,12 +16,15 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -42,8 +46,12 @@ QByteArray versionFile(const QByteArray& version, const QByteArray& description 
 }
 
 void closeUpdateWindows() {
-    while (class updateWindow* window = Window::Find<class updateWindow>()) {
-        window->Close();
+    // A copy: each window leaves the list as it closes.
+    const std::vector<Window*> open = Window::OpenWindows();
+    for (Window* window : open) {
+        if (qobject_cast<class updateWindow*>(window)) {
+            window->Close();
+        }
     }
 }
 
@@ -107,6 +115,41 @@ bool hasUpdateWindow() {
     return Window::Find<class updateWindow>() != nullptr;
 }
 
+// A figure of this process's memory from /proc/self/status ("VmRSS", "VmHWM"), in MiB.
+double memoryMiB(const QByteArray& field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':')) {
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024;
+        }
+    }
+    return -1;
+}
+
+// Starts the peak resident memory (VmHWM) afresh from what the process holds now.
+bool resetPeakMemory() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+constexpr qint64 kTwentyMegabytes = 20 * 1024 * 1024;
+
+// A version file whose Description runs on for 20 MB: its end tag lies far past what is read.
+const QByteArray kLongDescriptionHead =
+    "<CurrentVersion>1.3.0</CurrentVersion><Free>Yes</Free><Description>";
+
+QString repeated(const QString& piece, qsizetype length) {
+    QString text;
+    while (text.size() < length) {
+        text += piece;
+    }
+    text.truncate(length);
+    return text;
+}
+
 }  // namespace
 
 class UpdateTest : public QObject {
@@ -122,6 +165,12 @@ private slots:
     void versionFileRead_data();
     void versionFileRead();
     void emptyReplyClosesSilently();
+    void largeReplyReadUpToTheLimit_data();
+    void largeReplyReadUpToTheLimit();
+    void largeReplyOfferAnswersAtOnce_data();
+    void largeReplyOfferAnswersAtOnce();
+    void abridged_data();
+    void abridged();
     void communicationError_data();
     void communicationError();
     void endingWhileWaiting_data();
@@ -315,6 +364,12 @@ void UpdateTest::versionFileRead_data() {
     QTest::newRow("markup in the description is kept as characters")
         << 200 << versionFile("1.3.0", "<b>Bold</b> &amp; <a href=\"x\">more</a>", "Yes") << false
         << "1.3.0" << true << "<b>Bold</b> &amp; <a href=\"x\">more</a>";
+    QTest::newRow("a UTF-8 description")
+        << 200 << versionFile("1.3.0", "Sch\xC3\xB6n \xE2\x80\x93 schneller \xE2\x82\xAC", "Yes")
+        << false << "1.3.0" << true << QStringLiteral("Schön – schneller €");
+    QTest::newRow("a Windows-1252 description reads as words")
+        << 200 << versionFile("1.3.0", "Caf\xE9 \x93neu\x94 \x80 5", "Yes") << false << "1.3.0"
+        << true << QStringLiteral("Café “neu” € 5");
     QTest::newRow("a 404 page is read as the version file")
         << 404 << versionFile("1.2.0") << true << QString() << false << QString();
     QTest::newRow("an error page without the elements offers an empty version")
@@ -376,19 +431,169 @@ void UpdateTest::emptyReplyClosesSilently() {
     QVERIFY(Window::Find<class selfTest>() == nullptr);
 }
 
+void UpdateTest::largeReplyReadUpToTheLimit_data() {
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("filler");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<bool>("isFree");
+    QTest::addColumn<QString>("explanation");
+    const qint64 limit = HTTPSocket::kBodyLimit;
+    const QString shownDescription = repeated("Faster. ", UpdateCheck::kShownCharacters) + u'…';
+
+    // The end tag of the description is never read, so its value is empty.
+    QTest::newRow("20 MB of description: the first megabyte is read")
+        << kLongDescriptionHead << QByteArray("Faster. ") << kTwentyMegabytes
+        << QByteArray("</Description>") << "1.3.0" << true << QString();
+    QTest::newRow("a description of nearly a megabyte shows its beginning")
+        << kLongDescriptionHead << QByteArray("Faster. ") << limit - 1000
+        << QByteArray("</Description>") << "1.3.0" << true << shownDescription;
+    QTest::newRow("a version of half a megabyte shows its beginning")
+        << QByteArray("<Free>No</Free><Description>D</Description><CurrentVersion>")
+        << QByteArray("9") << limit / 2 << QByteArray("</CurrentVersion>")
+        << repeated("9", UpdateCheck::kShownCharacters) + u'…' << false << "D";
+    // The limit falls inside a two-byte character; the bytes before it are still UTF-8.
+    QByteArray head =
+        "<CurrentVersion>1.3.0</CurrentVersion><Description>Sch\xC3\xB6n</Description>";
+    if ((limit - head.size()) % 2 == 0) {
+        head += ' ';
+    }
+    QTest::newRow("a UTF-8 reply cut inside a character reads as UTF-8")
+        << head << QByteArray("\xC3\xA9") << kTwentyMegabytes << QByteArray() << "1.3.0" << false
+        << QStringLiteral("Schön");
+}
+
+void UpdateTest::largeReplyReadUpToTheLimit() {
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, filler);
+    QFETCH(qint64, length);
+    QFETCH(QByteArray, tail);
+    QFETCH(QString, offered);
+    QFETCH(bool, isFree);
+    QFETCH(QString, explanation);
+    HttpServer server;
+    server.answerLarge(200, head, filler, length, tail);
+    PointedAt pointed(server.url(kVersionFilePath));
+    RunningApp app;
+    selfTest().Show();
+    MessageDialogs::SetNextAnswer(MessageDialogs::Pressed::Cancel);
+
+    const double before = memoryMiB("VmRSS");
+    QVERIFY2(resetPeakMemory(), "the peak memory figure of the process cannot be reset");
+    QElapsedTimer timer;
+    timer.start();
+    pressCheckForUpdates();
+    const qint64 elapsedMs = timer.elapsed();
+    const double grewMiB = memoryMiB("VmHWM") - before;
+
+    QCOMPARE(MessageDialogs::Shown().size(), 1);
+    const ShownMessageDialog& offer = MessageDialogs::Shown().first();
+    QCOMPARE(offer.message, "Version " + offered + " is now available. (You are using version " +
+                                "1.2.0.) " + (isFree ? kFreeEnd : kPaidEnd));
+    QCOMPARE(offer.explanation, explanation);
+    QVERIFY(!hasUpdateWindow());
+    // About a tenth of a second; the bounds leave room for a busy machine.
+    QVERIFY2(elapsedMs < 5000, qPrintable(QStringLiteral("the check took %1 ms").arg(elapsedMs)));
+    QVERIFY2(grewMiB < 40, qPrintable(QStringLiteral("memory grew by %1 MiB").arg(grewMiB)));
+    // The transfer ends with the limit rather than running on behind the window.
+    QTRY_COMPARE(server.openConnections(), 0);
+    if (length > HTTPSocket::kBodyLimit) {
+        QVERIFY2(server.largeBodyBytesSent() < length,
+                 qPrintable(QStringLiteral("all %1 bytes were sent").arg(length)));
+    }
+}
+
+void UpdateTest::largeReplyOfferAnswersAtOnce_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::newRow("20 MB of description") << kTwentyMegabytes;
+    QTest::newRow("a description of nearly a megabyte") << HTTPSocket::kBodyLimit - 1000;
+}
+
+void UpdateTest::largeReplyOfferAnswersAtOnce() {
+    // The offer as a person meets it: the real dialog comes up at once and its Cancel works.
+    QFETCH(qint64, length);
+    HttpServer server;
+    server.answerLarge(200, kLongDescriptionHead, "Faster. ", length, "</Description>");
+    PointedAt pointed(server.url(kVersionFilePath));
+    RunningApp app;
+    selfTest().Show();
+    Modal::SetScripted(false);
+
+    QElapsedTimer timer;
+    qint64 shownAfterMs = -1;
+    qsizetype longestText = -1;
+    AnswerDialog person(
+        QMessageBox::staticMetaObject,
+        [&](QDialog& dialog) {
+            shownAfterMs = timer.elapsed();
+            for (QLabel* label : dialog.findChildren<QLabel*>()) {
+                longestText = std::max(longestText, label->text().size());
+            }
+            for (QAbstractButton* button : static_cast<QMessageBox&>(dialog).buttons()) {
+                if (button->text() == QLatin1String("Cancel")) {
+                    button->click();
+                }
+            }
+        },
+        "the update offer");
+    timer.start();
+    pressCheckForUpdates();
+    Modal::SetScripted(true);
+
+    QVERIFY(person.Answered());
+    QVERIFY2(shownAfterMs < 5000,
+             qPrintable(QStringLiteral("the offer took %1 ms to show").arg(shownAfterMs)));
+    QVERIFY(longestText <= UpdateCheck::kShownCharacters + 1);
+    QCOMPARE(MessageDialogs::Shown().size(), 1);
+    QVERIFY(OpenedAddresses::List().isEmpty());
+    QVERIFY(!hasUpdateWindow());
+}
+
+void UpdateTest::abridged_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const qsizetype limit = UpdateCheck::kShownCharacters;
+    QTest::newRow("a text of the limit is shown whole")
+        << repeated("a", limit) << repeated("a", limit);
+    QTest::newRow("one more character is cut off with an ellipsis")
+        << repeated("a", limit + 1) << repeated("a", limit) + u'…';
+    // U+1F600 is two code units; half of it would show as a broken character.
+    QTest::newRow("a character of two code units at the limit goes whole")
+        << repeated("a", limit - 1) + QString::fromUcs4(U"\U0001F600b")
+        << repeated("a", limit - 1) + u'…';
+}
+
+void UpdateTest::abridged() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(UpdateCheck::Abridged(text), shown);
+}
+
 void UpdateTest::communicationError_data() {
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("how");
     QTest::addColumn<int>("code");
-    QTest::newRow("connection refused") << true << 1;
-    QTest::newRow("connection closed before an answer") << false << 2;
+    QTest::newRow("connection refused") << "refused" << 1;
+    QTest::newRow("connection closed before an answer") << "dropped" << 2;
+    // The header announces more than comes: the page is incomplete, not a version file.
+    QTest::newRow("connection closed in the middle of the body") << "closed early" << 2;
+    QTest::newRow("connection reset in the middle of the body") << "reset" << 2;
 }
 
 void UpdateTest::communicationError() {
-    QFETCH(bool, refused);
+    QFETCH(QString, how);
     QFETCH(int, code);
     HttpServer server;
-    server.dropConnections();
-    PointedAt pointed(refused ? refusingUrl(kVersionFilePath) : server.url(kVersionFilePath));
+    const QByteArray body = versionFile("1.3.0");
+    if (how == "dropped") {
+        server.dropConnections();
+    } else {
+        server.answerCutShort(
+            200, body, body.size() + 100,
+            how == "reset" ? HttpServer::CutEnd::Reset : HttpServer::CutEnd::Close);
+    }
+    PointedAt pointed(how == "refused" ? refusingUrl(kVersionFilePath)
+                                       : server.url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
 
@@ -635,10 +840,10 @@ void UpdateTest::messageDialogShowsCharacters() {
         QString defaultButton;
         QString escapeButton;
     } seen;
-    WhenReady person(
-        [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
-        [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    AnswerDialog person(
+        QMessageBox::staticMetaObject,
+        [&](QDialog& shown) {
+            auto* box = static_cast<QMessageBox*>(&shown);
             seen.title = box->windowTitle();
             seen.icon = box->icon();
             for (QLabel* label : box->findChildren<QLabel*>()) {
@@ -665,7 +870,7 @@ void UpdateTest::messageDialogShowsCharacters() {
                 }
             }
         },
-        "the message dialog did not open");
+        "the message dialog");
     const MessageDialogButton* answer = dialog.ShowModal();
 
     QCOMPARE(seen.title, dialog.Title);

@@ -155,8 +155,8 @@ void updateWindow::askUpgrade(const QString& newVersion, const QString& versionD
                               const QString& downloadURL, bool isFree) {
     MessageDialog dialog;
     dialog.Title = "New version available!";
-    QString message = "Version " + newVersion + " is now available. " + "(You are using version " +
-                      App().ShortVersion() + ".) ";
+    QString message = "Version " + UpdateCheck::Abridged(newVersion) + " is now available. " +
+                      "(You are using version " + App().ShortVersion() + ".) ";
     if (isFree) {
         message += QStringLiteral("This is a free upgrade. ") +
                    "Would you like to automatically download " +
@@ -167,7 +167,7 @@ void updateWindow::askUpgrade(const QString& newVersion, const QString& versionD
                    "the trial version (using your web browser)?";
     }
     dialog.Message = message;
-    dialog.Explanation = versionDescription;
+    dialog.Explanation = UpdateCheck::Abridged(versionDescription);
     dialog.CancelButton.Visible = true;
     dialog.AlternateActionButton.Caption = "Go to Website";
     dialog.AlternateActionButton.Visible = true;
@@ -209,4 +209,14 @@ QString UpdateCheck::VersionFileAddress() {
 
 void UpdateCheck::SetVersionFileAddress(const QString& address) {
     versionFileAddress = address;
+}
+
+QString UpdateCheck::Abridged(const QString& text) {
+    if (text.size() <= kShownCharacters) {
+        return text;
+    }
+    // A character outside the Basic Multilingual Plane is two code units: keep both or neither.
+    const qsizetype kept =
+        text[kShownCharacters - 1].isHighSurrogate() ? kShownCharacters - 1 : kShownCharacters;
+    return text.first(kept) + QChar(0x2026);
 }

@@ -59,4 +59,12 @@ namespace UpdateCheck {
 // pointed the check at a server of its own. An empty address restores the maker's.
 [[nodiscard]] QString VersionFileAddress();
 void SetVersionFileAddress(const QString& address);
+
+// How much of a text read from the version file the offer shows. A version file holds a few
+// hundred bytes; laying out a megabyte of text in a dialog would hold the program for many
+// seconds.
+constexpr qsizetype kShownCharacters = 2000;
+// The text as the offer shows it: whole when it is short enough, otherwise its first
+// kShownCharacters characters followed by "…".
+[[nodiscard]] QString Abridged(const QString& text);
 }  // namespace UpdateCheck

@@ -4,6 +4,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -19,6 +23,12 @@ QByteArray reasonPhrase(int status) {
         default:
             return "Status";
     }
+}
+
+QByteArray header(int status, qint64 contentLength) {
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
+           "\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(contentLength) +
+           "\r\nConnection: close\r\n\r\n";
 }
 
 }  // namespace
@@ -46,6 +56,26 @@ void HttpServer::answer(int status, const QByteArray& body) {
     mode_ = Mode::Answer;
     status_ = status;
     body_ = body;
+}
+
+void HttpServer::answerCutShort(int status, const QByteArray& body, qint64 announcedLength,
+                                CutEnd end) {
+    mode_ = Mode::CutShort;
+    status_ = status;
+    body_ = body;
+    announcedLength_ = announcedLength;
+    cutEnd_ = end;
+}
+
+void HttpServer::answerLarge(int status, const QByteArray& head, const QByteArray& filler,
+                             qint64 length, const QByteArray& tail) {
+    mode_ = Mode::Large;
+    status_ = status;
+    head_ = head;
+    filler_ = filler;
+    tail_ = tail;
+    largeLength_ = length;
+    largeSent_ = 0;
 }
 
 void HttpServer::holdRequests() {
@@ -96,6 +126,12 @@ void HttpServer::read(QTcpSocket* socket) {
         case Mode::Answer:
             respond(socket, status_, body_);
             break;
+        case Mode::CutShort:
+            cutShort(socket);
+            break;
+        case Mode::Large:
+            sendLarge(socket);
+            break;
         case Mode::Hold:
             held_.append(socket);
             break;
@@ -105,13 +141,60 @@ void HttpServer::read(QTcpSocket* socket) {
     }
 }
 
-void HttpServer::respond(QTcpSocket* socket, int status, const QByteArray& body) {
-    QByteArray reply =
-        "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
-        "\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size()) +
-        "\r\nConnection: close\r\n\r\n" + body;
-    socket->write(reply);
+void HttpServer::respond(QTcpSocket* socket, int status, const QByteArray& body,
+                         qint64 announcedLength) {
+    socket->write(header(status, announcedLength < 0 ? body.size() : announcedLength) + body);
     socket->disconnectFromHost();
+}
+
+void HttpServer::cutShort(QTcpSocket* socket) {
+    if (cutEnd_ == CutEnd::Close) {
+        respond(socket, status_, body_, announcedLength_);
+        return;
+    }
+    socket->write(header(status_, announcedLength_) + body_);
+    // Reset once the body is on its way: closing with a zero linger time sends RST instead of
+    // an orderly end.
+    connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+        if (socket->bytesToWrite() > 0) {
+            return;
+        }
+        const linger reset{.l_onoff = 1, .l_linger = 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+        socket->abort();
+    });
+}
+
+void HttpServer::sendLarge(QTcpSocket* socket) {
+    socket->write(header(status_, largeLength_));
+    auto sent = std::make_shared<qint64>(0);
+    // Another piece each time the last one has gone out, so the socket holds one at a time.
+    auto more = [this, socket, sent] {
+        if (socket->bytesToWrite() > 0 || socket->state() != QAbstractSocket::ConnectedState) {
+            return;
+        }
+        if (*sent == largeLength_) {
+            socket->disconnectFromHost();
+            return;
+        }
+        QByteArray piece;
+        if (*sent == 0) {
+            piece = head_;
+        }
+        const qint64 fillerEnd = largeLength_ - tail_.size();
+        while (piece.size() < 64 * 1024 && *sent + piece.size() < fillerEnd) {
+            piece += filler_;
+        }
+        piece.truncate(std::max<qint64>(0, fillerEnd - *sent));
+        if (*sent + piece.size() >= fillerEnd) {
+            piece += tail_;
+        }
+        *sent += piece.size();
+        largeSent_ += piece.size();
+        socket->write(piece);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
 }
 
 QString refusingUrl(const QString& path) {

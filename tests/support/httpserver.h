@@ -11,7 +11,8 @@ class QTcpServer;
 class QTcpSocket;
 
 // A small real HTTP server on 127.0.0.1 for the tests of the HTTP client. Every request gets
-// the answer set last: a status with a body, no answer at all (the request is held until the
+// the answer set last: a status with a body, a body that ends before the length its header
+// announced, a large body made as it is sent, no answer at all (the request is held until the
 // test sends an answer or the client goes), or a closed connection.
 class HttpServer : public QObject {
     Q_OBJECT
@@ -23,6 +24,15 @@ public:
     [[nodiscard]] QString url(const QString& path) const;
 
     void answer(int status, const QByteArray& body);
+    // How a connection ends after a body shorter than its announced length: closed in order,
+    // or reset.
+    enum class CutEnd { Close, Reset };
+    void answerCutShort(int status, const QByteArray& body, qint64 announcedLength, CutEnd end);
+    // A body of `length` bytes: head, then filler repeated, then tail. It is made piece by
+    // piece as the client takes it, so the server never holds it whole, and sending stops when
+    // the client goes.
+    void answerLarge(int status, const QByteArray& head, const QByteArray& filler, qint64 length,
+                     const QByteArray& tail);
     void holdRequests();
     void dropConnections();
     // Answers the held requests whose client is still connected.
@@ -33,19 +43,31 @@ public:
     // The bytes that came after the header of each request.
     [[nodiscard]] QList<QByteArray> requestBodies() const { return bodies_; }
     [[nodiscard]] int openConnections() const;
+    // The bytes of large bodies handed to the network so far.
+    [[nodiscard]] qint64 largeBodyBytesSent() const { return largeSent_; }
 
 signals:
     void requestReceived();
 
 private:
-    enum class Mode { Answer, Hold, Drop };
+    enum class Mode { Answer, CutShort, Large, Hold, Drop };
     void read(QTcpSocket* socket);
-    static void respond(QTcpSocket* socket, int status, const QByteArray& body);
+    static void respond(QTcpSocket* socket, int status, const QByteArray& body,
+                        qint64 announcedLength = -1);
+    void cutShort(QTcpSocket* socket);
+    void sendLarge(QTcpSocket* socket);
 
     QTcpServer* server_;
     Mode mode_ = Mode::Answer;
     int status_ = 200;
     QByteArray body_;
+    qint64 announcedLength_ = -1;
+    CutEnd cutEnd_ = CutEnd::Close;
+    QByteArray head_;
+    QByteArray filler_;
+    QByteArray tail_;
+    qint64 largeLength_ = 0;
+    qint64 largeSent_ = 0;
     QStringList requests_;
     QList<QByteArray> bodies_;
     QList<QPointer<QTcpSocket>> held_;
