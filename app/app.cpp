@@ -1,11 +1,11 @@
 #include "app.h"
 
+#include "app/shared/libraryfolder.h"
 #include "help/aboutbox.h"
 #include "help/freestoryurl.h"
 #include "help/help.h"
 #include "help/helpprintout.h"
 #include "library/managestories.h"
-#include "libraryfolder.h"
 #include "player/gui.h"
 #include "update/selftest.h"
 

@@ -1,9 +1,9 @@
 #include "startup.h"
 
 #include "app.h"
-#include "filetypes1.h"
-#include "menubars.h"
-#include "module1.h"
+#include "app/shared/filetypes1.h"
+#include "app/shared/menubars.h"
+#include "app/shared/module1.h"
 #include "player/gui.h"
 
 #include "platform/application.h"

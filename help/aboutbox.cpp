@@ -1,6 +1,6 @@
 #include "aboutbox.h"
 
-#include "app/app.h"
+#include "app/shared/appobject.h"
 
 #include "buildinfo.h"
 #include "platform/dialogs.h"
@@ -109,7 +109,7 @@ void AboutBox::PushButton2_Action(PushButton&) {
 }
 
 void AboutBox::StaticText4_Open(Label& label) {
-    label.SetText(App().LongVersion());
+    label.SetText(AppObject().LongVersion());
 }
 
 class AboutBox& AboutBox() {

@@ -2,7 +2,7 @@
 
 #include "helpprintout.h"
 
-#include "app/menubars.h"
+#include "app/shared/menubars.h"
 
 #include "platform/menus.h"
 

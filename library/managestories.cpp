@@ -2,8 +2,8 @@
 
 #include "savefile.h"
 
-#include "app/libraryfolder.h"
-#include "app/module1.h"
+#include "app/shared/libraryfolder.h"
+#include "app/shared/module1.h"
 
 #include "platform/dialogs.h"
 #include "platform/files.h"

@@ -2,7 +2,7 @@
 
 #include "managestories.h"
 
-#include "app/libraryfolder.h"
+#include "app/shared/libraryfolder.h"
 #include "player/gui.h"
 
 #include "platform/dialogs.h"

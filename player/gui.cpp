@@ -2,10 +2,10 @@
 
 #include "builtinstories.h"
 
-#include "app/app.h"
-#include "app/libraryfolder.h"
-#include "app/menubars.h"
-#include "app/module1.h"
+#include "app/shared/appobject.h"
+#include "app/shared/libraryfolder.h"
+#include "app/shared/menubars.h"
+#include "app/shared/module1.h"
 
 #include "buildinfo.h"
 #include "platform/dialogs.h"
@@ -170,7 +170,7 @@ void GUI::Event_Open() {
 }
 
 void GUI::Event_Close() {
-    App().Quit(0);
+    AppObject().Quit(0);
 }
 
 // ---- The title list

@@ -8,7 +8,7 @@
 #include "support/desktopsession.h"
 #include "support/testapp.h"
 
-#include "app/module1.h"
+#include "app/shared/module1.h"
 #include "library/managestories.h"
 #include "library/savefile.h"
 #include "player/gui.h"

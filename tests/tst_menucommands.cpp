@@ -5,7 +5,7 @@
 #include "support/testapp.h"
 
 #include "app/app.h"
-#include "app/menubars.h"
+#include "app/shared/menubars.h"
 #include "help/aboutbox.h"
 #include "help/freestoryurl.h"
 #include "help/help.h"

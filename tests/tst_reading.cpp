@@ -2,7 +2,7 @@
 
 #include "support/testapp.h"
 
-#include "app/module1.h"
+#include "app/shared/module1.h"
 #include "player/gui.h"
 
 #include "buildinfo.h"

@@ -3,8 +3,8 @@
 #include "support/testapp.h"
 
 #include "app/app.h"
-#include "app/menubars.h"
-#include "app/module1.h"
+#include "app/shared/menubars.h"
+#include "app/shared/module1.h"
 #include "player/gui.h"
 
 #include "platform/controls.h"

@@ -4,7 +4,7 @@
 #include "support/realdialog.h"
 #include "support/testapp.h"
 
-#include "app/module1.h"
+#include "app/shared/module1.h"
 #include "library/managestories.h"
 #include "library/savefile.h"
 

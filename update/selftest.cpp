@@ -2,7 +2,7 @@
 
 #include "updatewindow.h"
 
-#include "app/app.h"
+#include "app/shared/appobject.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void selfTest::CreateControls0() {
 }
 
 void selfTest::StaticText2_Open(Label& label) {
-    label.SetText(App().LongVersion());
+    label.SetText(AppObject().LongVersion());
 }
 
 void selfTest::PushButton1_Action(PushButton&) {

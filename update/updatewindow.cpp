@@ -2,7 +2,7 @@
 
 #include "selftest.h"
 
-#include "app/app.h"
+#include "app/shared/appobject.h"
 
 #include "buildinfo.h"
 #include "platform/dialogs.h"
@@ -116,7 +116,8 @@ void updateWindow::hp_PageReceived(class hp&, const QString&, int, const HTTPHea
 
     ProgressBar1().setVisible(false);
 
-    const int running[] = {App().MajorVersion(), App().MinorVersion(), App().BugVersion()};
+    const int running[] = {AppObject().MajorVersion(), AppObject().MinorVersion(),
+                           AppObject().BugVersion()};
     bool current = true;
     for (int field = 0; field < 3 && current; ++field) {
         current = numberAtStart(version.section(QLatin1Char('.'), field, field)) == running[field];
@@ -156,7 +157,7 @@ void updateWindow::askUpgrade(const QString& newVersion, const QString& versionD
     MessageDialog dialog;
     dialog.Title = "New version available!";
     QString message = "Version " + UpdateCheck::Abridged(newVersion) + " is now available. " +
-                      "(You are using version " + App().ShortVersion() + ".) ";
+                      "(You are using version " + AppObject().ShortVersion() + ".) ";
     if (isFree) {
         message += QStringLiteral("This is a free upgrade. ") +
                    "Would you like to automatically download " +
