@@ -246,6 +246,11 @@ MenuBar* Window::ShownMenuBar() const {
     return app ? app->menuBar() : nullptr;
 }
 
+MenuItem* Window::FindMenuItem(const char* name) const {
+    MenuBar* bar = ShownMenuBar();
+    return bar ? bar->Find(QLatin1String(name)) : nullptr;
+}
+
 void Window::BuildMenus() {
     MenuBar* bar = ShownMenuBar();
     if (!bar) {
