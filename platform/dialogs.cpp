@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include "messageicon.h"
 #include "window.h"
 
 #include <QApplication>
@@ -18,7 +19,9 @@ QList<ShownMessage> shownMessages;
 QStringList openedAddresses;
 int beeps = 0;
 
-QMessageBox::Icon qtIcon(MsgIcon icon) {
+}  // namespace
+
+QMessageBox::Icon QtIcon(MsgIcon icon) {
     switch (icon) {
         case MsgIcon::Stop:
             return QMessageBox::Critical;
@@ -33,8 +36,6 @@ QMessageBox::Icon qtIcon(MsgIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
-
-}  // namespace
 
 void Modal::SetScripted(bool on) {
     scripted = on;
@@ -73,7 +74,7 @@ MsgAnswer MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, MsgDefau
     if (!parent) {
         parent = Window::FrontWindow();
     }
-    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, parent);
+    QMessageBox box(QtIcon(icon), title, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     QPushButton* cancel = nullptr;

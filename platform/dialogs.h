@@ -14,7 +14,8 @@ void SetScripted(bool on);
 }  // namespace Modal
 
 enum class MsgButtons { Ok, OkCancel };
-enum class MsgIcon { None, Stop, Caution, Note, Question };
+// Numbered as a message dialog's icons (MessageDialog::kGraphicNote and the others).
+enum class MsgIcon { None = -1, Note = 0, Caution = 1, Stop = 2, Question = 3 };
 enum class MsgDefault { First, Second };
 enum class MsgAnswer { Ok = 1, Cancel = 2 };
 

@@ -13,6 +13,7 @@
 #include "buildinfo.h"
 #include "platform/dialogs.h"
 #include "platform/messagedialog.h"
+#include "platform/messageicon.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -196,6 +197,8 @@ private slots:
     void offerAnswers();
     void messageDialogShowsCharacters_data();
     void messageDialogShowsCharacters();
+    void messageDialogIcon_data();
+    void messageDialogIcon();
 };
 
 void UpdateTest::cleanup() {
@@ -941,6 +944,24 @@ void UpdateTest::messageDialogShowsCharacters() {
         : pressed == MessageDialogs::Pressed::AlternateAction ? &dialog.AlternateActionButton
                                                               : &dialog.CancelButton;
     QCOMPARE(answer, expected);
+}
+
+void UpdateTest::messageDialogIcon_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QMessageBox::Icon>("shown");
+    QTest::newRow("note") << MessageDialog::kGraphicNote << QMessageBox::Information;
+    QTest::newRow("caution") << MessageDialog::kGraphicCaution << QMessageBox::Warning;
+    QTest::newRow("stop") << MessageDialog::kGraphicStop << QMessageBox::Critical;
+    QTest::newRow("question") << MessageDialog::kGraphicQuestion << QMessageBox::Question;
+    QTest::newRow("none") << MessageDialog::kGraphicNone << QMessageBox::NoIcon;
+    QTest::newRow("a number no icon has") << 7 << QMessageBox::NoIcon;
+}
+
+void UpdateTest::messageDialogIcon() {
+    // The numbers are the dialog's own; the message box's icons share them.
+    QFETCH(int, number);
+    QFETCH(QMessageBox::Icon, shown);
+    QCOMPARE(QtIcon(MsgIcon(number)), shown);
 }
 
 QTEST_MAIN(UpdateTest)
