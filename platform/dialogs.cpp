@@ -55,8 +55,8 @@ void MsgBox(const QString& text) {
 
 MsgAnswer MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, MsgDefault defaultButton,
                  const QString& title) {
-    shownMessages.append({text, title, buttons, icon, defaultButton});
     if (scripted) {
+        shownMessages.append({text, title, buttons, icon, defaultButton});
         if (!nextAnswers.empty()) {
             const MsgAnswer answer = nextAnswers.front();
             nextAnswers.pop_front();
@@ -109,8 +109,9 @@ void MessageBoxes::ClearShown() {
 }
 
 void ShowURL(const QString& address) {
-    openedAddresses.append(address);
-    if (!scripted) {
+    if (scripted) {
+        openedAddresses.append(address);
+    } else {
         QDesktopServices::openUrl(QUrl(address));
     }
 }
@@ -124,8 +125,9 @@ void OpenedAddresses::Clear() {
 }
 
 void Beep() {
-    ++beeps;
-    if (!scripted) {
+    if (scripted) {
+        ++beeps;
+    } else {
         QApplication::beep();
     }
 }

@@ -6,7 +6,9 @@
 
 // Everything modal that a person answers goes through here. In scripted mode (tests) no dialog
 // is shown: each takes the answer queued for it, and one that needs an answer and has none
-// ends the process with a message instead of waiting for a person who is not there.
+// ends the process with a message instead of waiting for a person who is not there. Only in
+// scripted mode is a record kept of what was shown, opened or sounded, for the test to read; the
+// running program keeps none.
 namespace Modal {
 void SetScripted(bool on);
 [[nodiscard]] bool Scripted();

@@ -36,9 +36,9 @@ MessageDialog::MessageDialog()
       CancelButton{QStringLiteral("Cancel"), false, false, true} {}
 
 MessageDialogButton* MessageDialog::ShowModal() {
-    shownDialogs.append(
-        {Title, Message, Explanation, Icon, ActionButton, AlternateActionButton, CancelButton});
     if (Modal::Scripted()) {
+        shownDialogs.append(
+            {Title, Message, Explanation, Icon, ActionButton, AlternateActionButton, CancelButton});
         if (nextAnswers.empty()) {
             Modal::Unanswered(QStringLiteral("message dialog \"%1\"").arg(Message));
         }
