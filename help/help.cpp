@@ -49,23 +49,6 @@ void Help::CreateControls0() {
     CreateDesignControls(design());
 }
 
-QuitMenuItem& Help::FileQuit() const {
-    auto* item = dynamic_cast<QuitMenuItem*>(&MenuItemNamed("FileQuit"));
-    if (!item) {
-        throw MissingObjectError("FileQuit");
-    }
-    return *item;
-}
-
-MenuItem& Help::MenuItemNamed(const char* name) const {
-    MenuBar* bar = ShownMenuBar();
-    MenuItem* item = bar ? bar->Find(QLatin1String(name)) : nullptr;
-    if (!item) {
-        throw MissingObjectError(name);
-    }
-    return *item;
-}
-
 void Help::AddMenuHandlers() {
     AddMenuHandler(QStringLiteral("FilePrintHelp"), [this] { return FilePrintHelp_Action(); });
 }

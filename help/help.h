@@ -1,10 +1,8 @@
 #pragma once
 
 #include "platform/controls.h"
+#include "platform/menus.h"
 #include "platform/window.h"
-
-class MenuItem;
-class QuitMenuItem;
 
 // The help window: the help text in one editable text area, with its own menu bar that holds
 // only the File and Edit menus and its own "Print Help".
@@ -29,14 +27,11 @@ public:
     MenuItem& EditSeparator1() const { return MenuItemNamed("EditSeparator1"); }
     MenuItem& EditUndo() const { return MenuItemNamed("EditUndo"); }
     MenuItem& FileMenu() const { return MenuItemNamed("FileMenu"); }
-    QuitMenuItem& FileQuit() const;
+    QuitMenuItem& FileQuit() const { return MenuItemNamed<QuitMenuItem>("FileQuit"); }
     MenuItem& FilePrintHelp() const { return MenuItemNamed("FilePrintHelp"); }
 
     void AddMenuHandlers() override;
     bool FilePrintHelp_Action();
-
-private:
-    MenuItem& MenuItemNamed(const char* name) const;
 };
 
 // The help window: the open one, or a new one made from its design.

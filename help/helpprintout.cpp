@@ -11,8 +11,9 @@ const QColor kBodyColor{0, 0, 0};
 void drawFooter(Graphics& g, int pageNumber, const QString& stamp) {
     g.SetTextFont("Arial");
     g.SetBold(false);
-    g.DrawString("page " + QString::number(pageNumber), 40, 720);
-    g.DrawString(stamp, 100, 720);
+    // On the page's bottom edge: the baseline, with the descenders in the margin below.
+    g.DrawString("page " + QString::number(pageNumber), 40, Graphics::kPageHeight);
+    g.DrawString(stamp, 100, Graphics::kPageHeight);
 }
 
 }  // namespace
@@ -29,11 +30,9 @@ void PrintHelpText() {
         g->SetForeColor(kBodyColor);
         g->SetBold(true);
 
-        const int pageWidth = 540;
-        const int pageHeight = 720;
-        StyledTextPrinter stp(Help().TextArea1(), *g, pageWidth - 48);
+        StyledTextPrinter stp(Help().TextArea1(), *g, Graphics::kPageWidth - 48);
         while (!stp.IsEOF()) {
-            stp.DrawBlock(36, 36, pageHeight - 48);
+            stp.DrawBlock(36, 36, Graphics::kPageHeight - 48);
             if (!stp.IsEOF()) {
                 drawFooter(*g, pageNumber, stamp);
                 g->SetTextFont("Courier");

@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include "messageicon.h"
 #include "window.h"
 
 #include <QApplication>
@@ -18,7 +19,9 @@ QList<ShownMessage> shownMessages;
 QStringList openedAddresses;
 int beeps = 0;
 
-QMessageBox::Icon qtIcon(MsgIcon icon) {
+}  // namespace
+
+QMessageBox::Icon QtIcon(MsgIcon icon) {
     switch (icon) {
         case MsgIcon::Stop:
             return QMessageBox::Critical;
@@ -33,8 +36,6 @@ QMessageBox::Icon qtIcon(MsgIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
-
-}  // namespace
 
 void Modal::SetScripted(bool on) {
     scripted = on;
@@ -54,8 +55,8 @@ void MsgBox(const QString& text) {
 
 MsgAnswer MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, MsgDefault defaultButton,
                  const QString& title) {
-    shownMessages.append({text, title, buttons, icon, defaultButton});
     if (scripted) {
+        shownMessages.append({text, title, buttons, icon, defaultButton});
         if (!nextAnswers.empty()) {
             const MsgAnswer answer = nextAnswers.front();
             nextAnswers.pop_front();
@@ -73,7 +74,7 @@ MsgAnswer MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, MsgDefau
     if (!parent) {
         parent = Window::FrontWindow();
     }
-    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, parent);
+    QMessageBox box(QtIcon(icon), title, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     QPushButton* cancel = nullptr;
@@ -108,8 +109,9 @@ void MessageBoxes::ClearShown() {
 }
 
 void ShowURL(const QString& address) {
-    openedAddresses.append(address);
-    if (!scripted) {
+    if (scripted) {
+        openedAddresses.append(address);
+    } else {
         QDesktopServices::openUrl(QUrl(address));
     }
 }
@@ -123,8 +125,9 @@ void OpenedAddresses::Clear() {
 }
 
 void Beep() {
-    ++beeps;
-    if (!scripted) {
+    if (scripted) {
+        ++beeps;
+    } else {
         QApplication::beep();
     }
 }

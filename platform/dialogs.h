@@ -6,7 +6,9 @@
 
 // Everything modal that a person answers goes through here. In scripted mode (tests) no dialog
 // is shown: each takes the answer queued for it, and one that needs an answer and has none
-// ends the process with a message instead of waiting for a person who is not there.
+// ends the process with a message instead of waiting for a person who is not there. Only in
+// scripted mode is a record kept of what was shown, opened or sounded, for the test to read; the
+// running program keeps none.
 namespace Modal {
 void SetScripted(bool on);
 [[nodiscard]] bool Scripted();
@@ -14,7 +16,8 @@ void SetScripted(bool on);
 }  // namespace Modal
 
 enum class MsgButtons { Ok, OkCancel };
-enum class MsgIcon { None, Stop, Caution, Note, Question };
+// Numbered as a message dialog's icons (MessageDialog::kGraphicNote and the others).
+enum class MsgIcon { None = -1, Note = 0, Caution = 1, Stop = 2, Question = 3 };
 enum class MsgDefault { First, Second };
 enum class MsgAnswer { Ok = 1, Cancel = 2 };
 

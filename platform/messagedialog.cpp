@@ -1,6 +1,6 @@
 #include "messagedialog.h"
 
-#include "dialogs.h"
+#include "messageicon.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,21 +13,6 @@ namespace {
 
 std::deque<MessageDialogs::Pressed> nextAnswers;
 QList<ShownMessageDialog> shownDialogs;
-
-QMessageBox::Icon qtIcon(int icon) {
-    switch (icon) {
-        case MessageDialog::kGraphicNote:
-            return QMessageBox::Information;
-        case MessageDialog::kGraphicCaution:
-            return QMessageBox::Warning;
-        case MessageDialog::kGraphicStop:
-            return QMessageBox::Critical;
-        case MessageDialog::kGraphicQuestion:
-            return QMessageBox::Question;
-        default:
-            return QMessageBox::NoIcon;
-    }
-}
 
 QPushButton* addButton(QMessageBox& box, const MessageDialogButton& button,
                        QMessageBox::ButtonRole role) {
@@ -51,9 +36,9 @@ MessageDialog::MessageDialog()
       CancelButton{QStringLiteral("Cancel"), false, false, true} {}
 
 MessageDialogButton* MessageDialog::ShowModal() {
-    shownDialogs.append(
-        {Title, Message, Explanation, Icon, ActionButton, AlternateActionButton, CancelButton});
     if (Modal::Scripted()) {
+        shownDialogs.append(
+            {Title, Message, Explanation, Icon, ActionButton, AlternateActionButton, CancelButton});
         if (nextAnswers.empty()) {
             Modal::Unanswered(QStringLiteral("message dialog \"%1\"").arg(Message));
         }
@@ -70,7 +55,7 @@ MessageDialogButton* MessageDialog::ShowModal() {
         return &CancelButton;
     }
 
-    QMessageBox box(qtIcon(Icon), Title, Message, QMessageBox::NoButton,
+    QMessageBox box(QtIcon(MsgIcon(Icon)), Title, Message, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(Explanation);

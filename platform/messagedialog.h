@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs.h"
+
 #include <QList>
 #include <QString>
 
@@ -15,12 +17,12 @@ struct MessageDialogButton {
 // three buttons. Every text is shown as the characters it holds, never as markup.
 class MessageDialog {
 public:
-    // Icon numbers.
-    static constexpr int kGraphicNone = -1;
-    static constexpr int kGraphicNote = 0;
-    static constexpr int kGraphicCaution = 1;
-    static constexpr int kGraphicStop = 2;
-    static constexpr int kGraphicQuestion = 3;
+    // Icon numbers; any other number shows no icon.
+    static constexpr int kGraphicNone = int(MsgIcon::None);
+    static constexpr int kGraphicNote = int(MsgIcon::Note);
+    static constexpr int kGraphicCaution = int(MsgIcon::Caution);
+    static constexpr int kGraphicStop = int(MsgIcon::Stop);
+    static constexpr int kGraphicQuestion = int(MsgIcon::Question);
 
     MessageDialog();
 

@@ -29,9 +29,8 @@ FolderItem OpenDialog::ShowModal() const {
     const FileType* type = Filter.isEmpty() ? nullptr : FindFileType(Filter);
     const QStringList patterns = patternsOf(type);
     const QString start = InitialDirectory.IsNull() ? QString() : InitialDirectory.NativePath();
-    shownDialogs.append({Title, Filter, patterns, start});
-
     if (Modal::Scripted()) {
+        shownDialogs.append({Title, Filter, patterns, start});
         if (nextAnswers.empty()) {
             Modal::Unanswered(QStringLiteral("open dialog \"%1\"").arg(Title));
         }

@@ -93,8 +93,8 @@ void Graphics::NextPage() {
 // ---- The print dialog
 
 std::unique_ptr<Graphics> OpenPrinterDialog() {
-    ++shownDialogs;
     if (Modal::Scripted()) {
+        ++shownDialogs;
         if (nextAnswers.empty()) {
             Modal::Unanswered(QStringLiteral("print dialog"));
         }

@@ -76,7 +76,7 @@ namespace PrintDialogs {
 void SetNextOutputFile(const QString& pdfPath);
 // The next print dialog is cancelled.
 void SetNextCancel();
-// How many print dialogs have been shown.
+// How many print dialogs have been answered from the queue.
 [[nodiscard]] int ShownCount();
 void Clear();
 }  // namespace PrintDialogs

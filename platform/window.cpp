@@ -56,6 +56,146 @@ void applyFocus(QWidget* widget, Focus focus, Qt::FocusPolicy standard) {
     }
 }
 
+// What the makers of one design's controls share: the content area they are made in, and the
+// groups that the radio buttons of one parent control form.
+struct ControlMaking {
+    QWidget* content;
+    QHash<QString, QButtonGroup*> radioGroups;
+};
+
+// A maker builds one kind of control from its design with the settings of its kind; what every
+// control shares (name, box, font, stacking) is given afterwards.
+using ControlMaker = QWidget* (*)(const ControlDesign&, ControlMaking&);
+
+QWidget* makeLabel(const ControlDesign& d, ControlMaking& making) {
+    auto* label = new Label(making.content);
+    label->SetText(d.text);
+    label->SetTextColor(d.textColor.value_or(kBlack));
+    label->setWordWrap(d.multiline);
+    // A text of several lines starts at the top; one line stands in the middle of its box.
+    const Qt::Alignment align = alignmentOf(d.align);
+    label->setAlignment(d.multiline ? (align & Qt::AlignHorizontal_Mask) | Qt::AlignTop : align);
+    return label;
+}
+
+void styleBox(Rectangle& box, const ControlDesign& d) {
+    box.SetFillColor(d.fill.value_or(kWhite));
+    box.SetBorder(d.border.value_or(kBlack), d.borderWidth);
+}
+
+QWidget* makeRectangle(const ControlDesign& d, ControlMaking& making) {
+    auto* box = new Rectangle(making.content);
+    styleBox(*box, d);
+    return box;
+}
+
+QWidget* makeRoundRectangle(const ControlDesign& d, ControlMaking& making) {
+    auto* box = new RoundRectangle(making.content);
+    styleBox(*box, d);
+    box->SetCornerOvals(d.corner);
+    return box;
+}
+
+QWidget* makeCanvas(const ControlDesign& d, ControlMaking& making) {
+    auto* canvas = new Canvas(making.content);
+    canvas->setAccessibleName(d.text);
+    applyFocus(canvas, d.focus, Qt::NoFocus);
+    return canvas;
+}
+
+QWidget* makePushButton(const ControlDesign& d, ControlMaking& making) {
+    auto* button = new PushButton(making.content);
+    button->setText(d.text);
+    button->SetDefault(d.isDefault);
+    button->SetCancel(d.isCancel);
+    applyFocus(button, d.focus, Qt::StrongFocus);
+    return button;
+}
+
+QWidget* makeListBox(const ControlDesign& d, ControlMaking& making) {
+    auto* list = new ListBox(making.content);
+    applyFocus(list, d.focus, Qt::StrongFocus);
+    return list;
+}
+
+QWidget* makeTextArea(const ControlDesign& d, ControlMaking& making) {
+    auto* area = new TextArea(making.content);
+    area->SetText(d.text);
+    area->SetTextColor(d.textColor.value_or(kBlack));
+    area->SetBackColor(d.fill.value_or(kWhite));
+    area->setReadOnly(d.readOnly);
+    applyFocus(area, d.focus, Qt::StrongFocus);
+    return area;
+}
+
+QWidget* makeTextField(const ControlDesign& d, ControlMaking& making) {
+    auto* field = new TextField(making.content);
+    field->SetText(d.text);
+    field->setAlignment(alignmentOf(d.align));
+    QPalette p = field->palette();
+    p.setColor(QPalette::Text, d.textColor.value_or(kBlack));
+    p.setColor(QPalette::Base, d.fill.value_or(kWhite));
+    field->setPalette(p);
+    applyFocus(field, d.focus, Qt::StrongFocus);
+    return field;
+}
+
+QWidget* makeGroupBox(const ControlDesign& d, ControlMaking& making) {
+    auto* group = new GroupBox(making.content);
+    group->setTitle(d.text);
+    return group;
+}
+
+QWidget* makeRadioButton(const ControlDesign& d, ControlMaking& making) {
+    auto* radio = new RadioButton(making.content);
+    radio->setText(d.text);
+    QButtonGroup*& group = making.radioGroups[QLatin1String(d.parent)];
+    if (!group) {
+        group = new QButtonGroup(making.content);
+        group->setExclusive(true);
+    }
+    group->addButton(radio);
+    radio->SetValue(d.value);
+    applyFocus(radio, d.focus, Qt::StrongFocus);
+    return radio;
+}
+
+QWidget* makeProgressBar(const ControlDesign& d, ControlMaking& making) {
+    auto* bar = new ProgressBar(making.content);
+    bar->SetMaximum(d.maximum);
+    bar->SetValue(0);
+    return bar;
+}
+
+ControlMaker makerOf(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Label:
+            return makeLabel;
+        case ControlKind::Rectangle:
+            return makeRectangle;
+        case ControlKind::RoundRectangle:
+            return makeRoundRectangle;
+        case ControlKind::Canvas:
+            return makeCanvas;
+        case ControlKind::PushButton:
+            return makePushButton;
+        case ControlKind::ListBox:
+            return makeListBox;
+        case ControlKind::TextArea:
+            return makeTextArea;
+        case ControlKind::TextField:
+            return makeTextField;
+        case ControlKind::GroupBox:
+            return makeGroupBox;
+        case ControlKind::RadioButton:
+            return makeRadioButton;
+        case ControlKind::ProgressBar:
+            return makeProgressBar;
+    }
+    Q_UNREACHABLE();
+    return nullptr;
+}
+
 }  // namespace
 
 Window::Window() : content_(new QWidget(this)) {
@@ -116,107 +256,9 @@ void Window::ApplyDesign(const WindowDesign& design) {
 void Window::CreateDesignControls(const WindowDesignControls& designs) {
     // Before any control exists: an accessible object, once made, is kept.
     Canvas::InstallAccessibility();
-    QHash<QString, QButtonGroup*> radioGroups;
+    ControlMaking making{content_, {}};
     for (const ControlDesign& d : designs) {
-        QWidget* widget = nullptr;
-        switch (d.kind) {
-            case ControlKind::Label: {
-                auto* label = new Label(content_);
-                label->SetText(d.text);
-                label->SetTextColor(d.textColor.value_or(kBlack));
-                label->setAlignment(alignmentOf(d.align));
-                label->setWordWrap(d.multiline);
-                if (d.multiline) {
-                    label->setAlignment((alignmentOf(d.align) & Qt::AlignHorizontal_Mask) |
-                                        Qt::AlignTop);
-                }
-                widget = label;
-                break;
-            }
-            case ControlKind::Rectangle:
-            case ControlKind::RoundRectangle: {
-                Rectangle* box = d.kind == ControlKind::Rectangle ? new Rectangle(content_)
-                                                                  : new RoundRectangle(content_);
-                box->SetFillColor(d.fill.value_or(kWhite));
-                box->SetBorder(d.border.value_or(kBlack), d.borderWidth);
-                if (d.kind == ControlKind::RoundRectangle) {
-                    box->SetCornerOvals(d.corner);
-                }
-                widget = box;
-                break;
-            }
-            case ControlKind::Canvas: {
-                auto* canvas = new Canvas(content_);
-                canvas->setAccessibleName(d.text);
-                applyFocus(canvas, d.focus, Qt::NoFocus);
-                widget = canvas;
-                break;
-            }
-            case ControlKind::PushButton: {
-                auto* button = new PushButton(content_);
-                button->setText(d.text);
-                button->SetDefault(d.isDefault);
-                button->SetCancel(d.isCancel);
-                applyFocus(button, d.focus, Qt::StrongFocus);
-                widget = button;
-                break;
-            }
-            case ControlKind::ListBox: {
-                auto* list = new ListBox(content_);
-                applyFocus(list, d.focus, Qt::StrongFocus);
-                widget = list;
-                break;
-            }
-            case ControlKind::TextArea: {
-                auto* area = new TextArea(content_);
-                area->SetText(d.text);
-                area->SetTextColor(d.textColor.value_or(kBlack));
-                area->SetBackColor(d.fill.value_or(kWhite));
-                area->setReadOnly(d.readOnly);
-                applyFocus(area, d.focus, Qt::StrongFocus);
-                widget = area;
-                break;
-            }
-            case ControlKind::TextField: {
-                auto* field = new TextField(content_);
-                field->SetText(d.text);
-                field->setAlignment(alignmentOf(d.align));
-                QPalette p = field->palette();
-                p.setColor(QPalette::Text, d.textColor.value_or(kBlack));
-                p.setColor(QPalette::Base, d.fill.value_or(kWhite));
-                field->setPalette(p);
-                applyFocus(field, d.focus, Qt::StrongFocus);
-                widget = field;
-                break;
-            }
-            case ControlKind::GroupBox: {
-                auto* group = new GroupBox(content_);
-                group->setTitle(d.text);
-                widget = group;
-                break;
-            }
-            case ControlKind::RadioButton: {
-                auto* radio = new RadioButton(content_);
-                radio->setText(d.text);
-                QButtonGroup*& group = radioGroups[QLatin1String(d.parent)];
-                if (!group) {
-                    group = new QButtonGroup(content_);
-                    group->setExclusive(true);
-                }
-                group->addButton(radio);
-                radio->SetValue(d.value);
-                applyFocus(radio, d.focus, Qt::StrongFocus);
-                widget = radio;
-                break;
-            }
-            case ControlKind::ProgressBar: {
-                auto* bar = new ProgressBar(content_);
-                bar->SetMaximum(d.maximum);
-                bar->SetValue(0);
-                widget = bar;
-                break;
-            }
-        }
+        QWidget* widget = makerOf(d.kind)(d, making);
         widget->setObjectName(QLatin1String(d.name));
         widget->setProperty("designParent", QLatin1String(d.parent));
         widget->setGeometry(d.box);
@@ -244,6 +286,11 @@ MenuBar* Window::ShownMenuBar() const {
     }
     Application* app = Application::instance();
     return app ? app->menuBar() : nullptr;
+}
+
+MenuItem* Window::FindMenuItem(const char* name) const {
+    MenuBar* bar = ShownMenuBar();
+    return bar ? bar->Find(QLatin1String(name)) : nullptr;
 }
 
 void Window::BuildMenus() {

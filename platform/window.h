@@ -10,6 +10,7 @@
 #include <vector>
 
 class MenuBar;
+class MenuItem;
 class QAction;
 
 struct WindowDesign {
@@ -104,6 +105,17 @@ protected:
     void ApplyDesign(const WindowDesign& design);
     void CreateDesignControls(const WindowDesignControls& controls);
 
+    // The item of that name at any depth of the shown menu bar, as its kind; a missing item, or
+    // one of another kind, is a missing object.
+    template <class Item = MenuItem>
+    Item& MenuItemNamed(const char* name) const {
+        auto* item = dynamic_cast<Item*>(FindMenuItem(name));
+        if (!item) {
+            throw MissingObjectError(name);
+        }
+        return *item;
+    }
+
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -111,6 +123,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    [[nodiscard]] MenuItem* FindMenuItem(const char* name) const;
     void BuildMenus();
     void PlaceFirstFocus();
     void EnableMenus();

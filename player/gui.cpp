@@ -140,15 +140,6 @@ void GUI::CreateControls0() {
     Canvas2().MouseUp = [this](int x, int y) { Canvas2_MouseUp(Canvas2(), x, y); };
 }
 
-MenuItem& GUI::MenuItemNamed(const char* name) const {
-    MenuBar* bar = ShownMenuBar();
-    MenuItem* item = bar ? bar->Find(QLatin1String(name)) : nullptr;
-    if (!item) {
-        throw MissingObjectError(name);
-    }
-    return *item;
-}
-
 // ---- Speech objects, opening and closing
 
 void GUI::MakeSpeechObjects() {

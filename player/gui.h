@@ -1,9 +1,8 @@
 #pragma once
 
 #include "platform/controls.h"
+#include "platform/menus.h"
 #include "platform/window.h"
-
-class MenuItem;
 
 // The main window: the built-in story rows, the title list and the reading controls.
 class GUI : public Window {
@@ -50,9 +49,11 @@ public:
     void Canvas2_MouseUp(Canvas& canvas, int x, int y);
 
     MenuItem& HelpMenu() const { return MenuItemNamed("HelpMenu"); }
-    MenuItem& FABUHelpAbout() const { return MenuItemNamed("FABUHelpAbout"); }
+    AppleMenuItem& FABUHelpAbout() const { return MenuItemNamed<AppleMenuItem>("FABUHelpAbout"); }
     MenuItem& HelpShow() const { return MenuItemNamed("HelpShow"); }
-    MenuItem& CheckForUpdateMenu() const { return MenuItemNamed("CheckForUpdateMenu"); }
+    AppleMenuItem& CheckForUpdateMenu() const {
+        return MenuItemNamed<AppleMenuItem>("CheckForUpdateMenu");
+    }
     MenuItem& CheckForUpdateCheckNow() const { return MenuItemNamed("CheckForUpdateCheckNow"); }
     MenuItem& FreeStoriesMenu() const { return MenuItemNamed("FreeStoriesMenu"); }
     MenuItem& FreeStoriesOpen() const { return MenuItemNamed("FreeStoriesOpen"); }
@@ -68,7 +69,7 @@ public:
     MenuItem& UntitledMenu1() const { return MenuItemNamed("UntitledMenu1"); }
     MenuItem& EditUndo() const { return MenuItemNamed("EditUndo"); }
     MenuItem& FileMenu() const { return MenuItemNamed("FileMenu"); }
-    MenuItem& FileQuit() const { return MenuItemNamed("FileQuit"); }
+    QuitMenuItem& FileQuit() const { return MenuItemNamed<QuitMenuItem>("FileQuit"); }
     MenuItem& FilePrintHelp() const { return MenuItemNamed("FilePrintHelp"); }
 
     void Event_Open() override;
@@ -82,7 +83,6 @@ private:
     void ShowChosenRow(int row);
     // Stores the built-in story's text in S and reads it on the channel already held.
     void ReadBuiltInStory(int row, const TextArea& story);
-    MenuItem& MenuItemNamed(const char* name) const;
 };
 
 // The title that the list shows for a library folder entry: its name without a final ".txt" in

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QtTest>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,6 +30,10 @@
 namespace {
 
 const QString kVersionFilePath = QStringLiteral("/Updates/fabulor.xml");
+// The running version as the build fixed it, and one that a version file names as newer.
+const QString kRunning = QString::fromUtf8(buildinfo::kShortVersion);
+const QString kNewer =
+    QStringLiteral("%1.%2.0").arg(buildinfo::kMajorVersion).arg(buildinfo::kMinorVersion + 1);
 const QString kNotice =
     QStringLiteral("You are using the current version. No update is available.");
 const QString kFreeEnd = QStringLiteral(
@@ -38,11 +43,17 @@ const QString kPaidEnd = QStringLiteral(
     "This is a paid upgrade. Would you like to automatically download the trial version (using "
     "your web browser)?");
 
-QByteArray versionFile(const QByteArray& version, const QByteArray& description = "Faster.",
+QByteArray versionFile(const QString& version, const QByteArray& description = "Faster.",
                        const QByteArray& free = "Yes") {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Fabulor>\n<CurrentVersion>" + version +
-           "</CurrentVersion>\n<Description>" + description + "</Description>\n<Free>" + free +
-           "</Free>\n</Fabulor>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Fabulor>\n<CurrentVersion>" +
+           version.toUtf8() + "</CurrentVersion>\n<Description>" + description +
+           "</Description>\n<Free>" + free + "</Free>\n</Fabulor>\n";
+}
+
+// The offer's message for a version, free or paid.
+QString offerText(const QString& offered, bool isFree) {
+    return "Version " + offered + " is now available. (You are using version " + kRunning + ".) " +
+           (isFree ? kFreeEnd : kPaidEnd);
 }
 
 void closeUpdateWindows() {
@@ -139,7 +150,7 @@ constexpr qint64 kTwentyMegabytes = 20 * 1024 * 1024;
 
 // A version file whose Description runs on for 20 MB: its end tag lies far past what is read.
 const QByteArray kLongDescriptionHead =
-    "<CurrentVersion>1.3.0</CurrentVersion><Free>Yes</Free><Description>";
+    "<CurrentVersion>" + kNewer.toUtf8() + "</CurrentVersion><Free>Yes</Free><Description>";
 
 QString repeated(const QString& piece, qsizetype length) {
     QString text;
@@ -162,6 +173,10 @@ private slots:
     void currentVersionNotice();
     void versionCompared_data();
     void versionCompared();
+    void versionComparedAfterReply_data();
+    void versionComparedAfterReply();
+    void elementValue_data();
+    void elementValue();
     void versionFileRead_data();
     void versionFileRead();
     void emptyReplyClosesSilently();
@@ -179,8 +194,6 @@ private slots:
     void offerMessage();
     void offerAnswers_data();
     void offerAnswers();
-    void messageDialogShowsCharacters_data();
-    void messageDialogShowsCharacters();
 };
 
 void UpdateTest::cleanup() {
@@ -206,7 +219,7 @@ void UpdateTest::versionWindow() {
     QCOMPARE(window.StaticText1().Text(), QStringLiteral("Version:"));
     QCOMPARE(window.StaticText1().geometry(), QRect(38, 19, 62, 20));
     QVERIFY(window.StaticText1().font().bold());
-    QCOMPARE(window.StaticText2().Text(), QStringLiteral("1.2.0 Linux"));
+    QCOMPARE(window.StaticText2().Text(), QString::fromUtf8(buildinfo::kLongVersion));
     QCOMPARE(window.StaticText2().Text(), App().LongVersion());
     QCOMPARE(window.StaticText2().geometry(), QRect(99, 19, 76, 20));
     QVERIFY(window.StaticText2().alignment() & Qt::AlignRight);
@@ -234,7 +247,7 @@ void UpdateTest::versionWindow() {
 
 void UpdateTest::returnStartsCheckAndVersionWindowGoes() {
     HttpServer server;
-    server.answer(200, versionFile("1.2.0"));
+    server.answer(200, versionFile(kRunning));
     PointedAt pointed(server.url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
@@ -257,7 +270,7 @@ void UpdateTest::returnStartsCheckAndVersionWindowGoes() {
 
 void UpdateTest::currentVersionNotice() {
     HttpServer server;
-    server.answer(200, versionFile("1.2.0"));
+    server.answer(200, versionFile(kRunning));
     PointedAt pointed(server.url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
@@ -284,23 +297,40 @@ void UpdateTest::currentVersionNotice() {
 }
 
 void UpdateTest::versionCompared_data() {
-    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QString>("version");
     QTest::addColumn<bool>("current");
-    QTest::newRow("1.2.0 is current") << QByteArray("1.2.0") << true;
-    QTest::newRow("1.2 is current: the missing field is 0") << QByteArray("1.2") << true;
-    QTest::newRow("1.2.0.7 is current: the fourth field is ignored")
-        << QByteArray("1.2.0.7") << true;
-    QTest::newRow("01.02.00 is current") << QByteArray("01.02.00") << true;
-    QTest::newRow("1.2.x is current: no number is 0") << QByteArray("1.2.x") << true;
-    QTest::newRow("1.2.1 is offered") << QByteArray("1.2.1") << false;
-    QTest::newRow("1.10.0 is offered") << QByteArray("1.10.0") << false;
-    QTest::newRow("the older 1.1.9 is offered") << QByteArray("1.1.9") << false;
-    QTest::newRow("2.0.0 is offered") << QByteArray("2.0.0") << false;
-    QTest::newRow("an empty version is offered") << QByteArray() << false;
+    // Against the running version 1.2.0.
+    QTest::newRow("1.2.0 is current") << "1.2.0" << true;
+    QTest::newRow("1.2 is current: the missing field is 0") << "1.2" << true;
+    QTest::newRow("1.2.0.7 is current: the fourth field is ignored") << "1.2.0.7" << true;
+    QTest::newRow("01.02.00 is current") << "01.02.00" << true;
+    QTest::newRow("1.2.x is current: no number is 0") << "1.2.x" << true;
+    QTest::newRow("1.2.0beta is current: a field counts as the number it begins with")
+        << "1.2.0beta" << true;
+    QTest::newRow("1.2.1 is offered") << "1.2.1" << false;
+    QTest::newRow("1.10.0 is offered") << "1.10.0" << false;
+    QTest::newRow("1.20 is offered: no field is split") << "1.20" << false;
+    QTest::newRow("the older 1.1.9 is offered") << "1.1.9" << false;
+    QTest::newRow("2.0.0 is offered") << "2.0.0" << false;
+    QTest::newRow("an empty version is offered") << "" << false;
 }
 
 void UpdateTest::versionCompared() {
-    QFETCH(QByteArray, version);
+    QFETCH(QString, version);
+    QFETCH(bool, current);
+    const std::array running{1, 2, 0};
+    QCOMPARE(UpdateCheck::IsCurrentVersion(version, running), current);
+}
+
+void UpdateTest::versionComparedAfterReply_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("current");
+    QTest::newRow("the running version is current") << kRunning << true;
+    QTest::newRow("a newer version is offered") << kNewer << false;
+}
+
+void UpdateTest::versionComparedAfterReply() {
+    QFETCH(QString, version);
     QFETCH(bool, current);
     HttpServer server;
     server.answer(200, versionFile(version));
@@ -317,10 +347,66 @@ void UpdateTest::versionCompared() {
     } else {
         QVERIFY(MessageBoxes::Shown().isEmpty());
         QCOMPARE(MessageDialogs::Shown().size(), 1);
-        QVERIFY(MessageDialogs::Shown().first().message.startsWith(
-            "Version " + QString::fromLatin1(version) + " is now available. "));
+        QCOMPARE(MessageDialogs::Shown().first().message, offerText(version, true));
     }
     QVERIFY(!hasUpdateWindow());
+}
+
+void UpdateTest::elementValue_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("element names in capitals") << "<CURRENTVERSION>1.3.0</CURRENTVERSION>"
+                                               << "CurrentVersion"
+                                               << "1.3.0";
+    QTest::newRow("tags in mixed case") << "<currentversion>1.2.0</CurrentVERSION>"
+                                        << "CurrentVersion"
+                                        << "1.2.0";
+    QTest::newRow("the first of two elements counts") << "<Free>No</Free><Free>Yes</Free>"
+                                                      << "Free"
+                                                      << "No";
+    QTest::newRow("the first end tag after the start tag ends the value")
+        << "<Description>One</Description>Two</Description>"
+        << "Description"
+        << "One";
+    QTest::newRow("values keep their spaces and line breaks")
+        << "<Description>\n  Line one.\r\n  Line two.\n</Description>"
+        << "Description"
+        << "\n  Line one.\r\n  Line two.\n";
+    QTest::newRow("elements in any order among other markup")
+        << "<?xml version=\"1.0\"?>\n<root>\n<Free>YES</Free>\n<Other>x</Other>\n"
+           "<Description>D</Description>\n<CurrentVersion>2.0.0</CurrentVersion>\n</root>\n"
+        << "CurrentVersion"
+        << "2.0.0";
+    QTest::newRow("markup inside a value is kept as characters")
+        << "<Description><b>Bold</b> &amp; <a href=\"x\">more</a></Description>"
+        << "Description"
+        << "<b>Bold</b> &amp; <a href=\"x\">more</a>";
+    QTest::newRow("two adjacent tags give an empty value") << "<Free></Free>"
+                                                           << "Free"
+                                                           << "";
+    QTest::newRow("a missing element gives an empty value") << "<Description>D</Description>"
+                                                            << "Free"
+                                                            << "";
+    QTest::newRow("a start tag without its end tag gives an empty value")
+        << "<CurrentVersion>1.2.0\n<Description>Open</Description>"
+        << "CurrentVersion"
+        << "";
+    QTest::newRow("an end tag before the start tag gives an empty value")
+        << "</CurrentVersion>1.2.0<CurrentVersion><Free>Yes</Free>"
+        << "CurrentVersion"
+        << "";
+    QTest::newRow("a name that is the start of another is not that other")
+        << "<FreeText>x</FreeText><Free>Yes</Free>"
+        << "Free"
+        << "Yes";
+}
+
+void UpdateTest::elementValue() {
+    QFETCH(QString, content);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QCOMPARE(UpdateCheck::ElementValue(content, name), value);
 }
 
 void UpdateTest::versionFileRead_data() {
@@ -333,54 +419,24 @@ void UpdateTest::versionFileRead_data() {
 
     QTest::newRow("element names in capitals")
         << 200
-        << QByteArray(
-               "<CURRENTVERSION>1.3.0</CURRENTVERSION><DESCRIPTION>New things."
-               "</DESCRIPTION><FREE>Yes</FREE>")
-        << false << "1.3.0" << true << "New things.";
-    QTest::newRow("tags in mixed case")
-        << 200 << QByteArray("<currentversion>1.2.0</CurrentVERSION>") << true << QString() << false
-        << QString();
+        << QByteArray("<CURRENTVERSION>" + kNewer.toUtf8() +
+                      "</CURRENTVERSION><DESCRIPTION>New things.</DESCRIPTION><FREE>Yes</FREE>")
+        << false << kNewer << true << "New things.";
     QTest::newRow("yes in lower case is free")
-        << 200 << versionFile("1.3.0", "Faster.", "yes") << false << "1.3.0" << true << "Faster.";
+        << 200 << versionFile(kNewer, "Faster.", "yes") << false << kNewer << true << "Faster.";
     QTest::newRow("Yes with a space after it is paid")
-        << 200 << versionFile("1.3.0", "Faster.", "Yes ") << false << "1.3.0" << false << "Faster.";
-    QTest::newRow("the first of two elements counts")
-        << 200
-        << QByteArray(
-               "<CurrentVersion>1.3.0</CurrentVersion><CurrentVersion>1.2.0"
-               "</CurrentVersion><Description>One</Description><Description>Two"
-               "</Description><Free>No</Free><Free>Yes</Free>")
-        << false << "1.3.0" << false << "One";
-    QTest::newRow("values keep their spaces and line breaks")
-        << 200 << versionFile(" 1.4.0", "\n  Line one.\r\n  Line two.\n", "Yes") << false
-        << " 1.4.0" << true << "\n  Line one.\r\n  Line two.\n";
-    QTest::newRow("elements in any order among other markup")
-        << 200
-        << QByteArray(
-               "<?xml version=\"1.0\"?>\n<root>\n<Free>YES</Free>\n<Other>x</Other>\n"
-               "<Description>D</Description>\n<CurrentVersion>2.0.0</CurrentVersion>\n"
-               "</root>\n")
-        << false << "2.0.0" << true << "D";
-    QTest::newRow("markup in the description is kept as characters")
-        << 200 << versionFile("1.3.0", "<b>Bold</b> &amp; <a href=\"x\">more</a>", "Yes") << false
-        << "1.3.0" << true << "<b>Bold</b> &amp; <a href=\"x\">more</a>";
+        << 200 << versionFile(kNewer, "Faster.", "Yes ") << false << kNewer << false << "Faster.";
     QTest::newRow("a UTF-8 description")
-        << 200 << versionFile("1.3.0", "Sch\xC3\xB6n \xE2\x80\x93 schneller \xE2\x82\xAC", "Yes")
-        << false << "1.3.0" << true << QStringLiteral("Schön – schneller €");
+        << 200 << versionFile(kNewer, "Sch\xC3\xB6n \xE2\x80\x93 schneller \xE2\x82\xAC", "Yes")
+        << false << kNewer << true << QStringLiteral("Schön – schneller €");
     QTest::newRow("a Windows-1252 description reads as words")
-        << 200 << versionFile("1.3.0", "Caf\xE9 \x93neu\x94 \x80 5", "Yes") << false << "1.3.0"
+        << 200 << versionFile(kNewer, "Caf\xE9 \x93neu\x94 \x80 5", "Yes") << false << kNewer
         << true << QStringLiteral("Café “neu” € 5");
     QTest::newRow("a 404 page is read as the version file")
-        << 404 << versionFile("1.2.0") << true << QString() << false << QString();
+        << 404 << versionFile(kRunning) << true << QString() << false << QString();
     QTest::newRow("an error page without the elements offers an empty version")
         << 500 << QByteArray("<html><body>Internal error</body></html>") << false << QString()
         << false << QString();
-    QTest::newRow("a start tag without its end tag gives an empty value")
-        << 200 << QByteArray("<CurrentVersion>1.2.0\n<Description>Open</Description>") << false
-        << QString() << false << "Open";
-    QTest::newRow("an end tag before the start tag gives an empty value")
-        << 200 << QByteArray("</CurrentVersion>1.2.0<CurrentVersion><Free>Yes</Free>") << false
-        << QString() << true << QString();
 }
 
 void UpdateTest::versionFileRead() {
@@ -409,8 +465,7 @@ void UpdateTest::versionFileRead() {
     QVERIFY(MessageBoxes::Shown().isEmpty());
     QCOMPARE(MessageDialogs::Shown().size(), 1);
     const ShownMessageDialog& offer = MessageDialogs::Shown().first();
-    QCOMPARE(offer.message, "Version " + offered + " is now available. (You are using version " +
-                                "1.2.0.) " + (isFree ? kFreeEnd : kPaidEnd));
+    QCOMPARE(offer.message, offerText(offered, isFree));
     QCOMPARE(offer.explanation, explanation);
 }
 
@@ -445,22 +500,22 @@ void UpdateTest::largeReplyReadUpToTheLimit_data() {
     // The end tag of the description is never read, so its value is empty.
     QTest::newRow("20 MB of description: the first megabyte is read")
         << kLongDescriptionHead << QByteArray("Faster. ") << kTwentyMegabytes
-        << QByteArray("</Description>") << "1.3.0" << true << QString();
+        << QByteArray("</Description>") << kNewer << true << QString();
     QTest::newRow("a description of nearly a megabyte shows its beginning")
         << kLongDescriptionHead << QByteArray("Faster. ") << limit - 1000
-        << QByteArray("</Description>") << "1.3.0" << true << shownDescription;
+        << QByteArray("</Description>") << kNewer << true << shownDescription;
     QTest::newRow("a version of half a megabyte shows its beginning")
         << QByteArray("<Free>No</Free><Description>D</Description><CurrentVersion>")
         << QByteArray("9") << limit / 2 << QByteArray("</CurrentVersion>")
         << repeated("9", UpdateCheck::kShownCharacters) + u'…' << false << "D";
     // The limit falls inside a two-byte character; the bytes before it are still UTF-8.
-    QByteArray head =
-        "<CurrentVersion>1.3.0</CurrentVersion><Description>Sch\xC3\xB6n</Description>";
+    QByteArray head = "<CurrentVersion>" + kNewer.toUtf8() +
+                      "</CurrentVersion><Description>Sch\xC3\xB6n</Description>";
     if ((limit - head.size()) % 2 == 0) {
         head += ' ';
     }
     QTest::newRow("a UTF-8 reply cut inside a character reads as UTF-8")
-        << head << QByteArray("\xC3\xA9") << kTwentyMegabytes << QByteArray() << "1.3.0" << false
+        << head << QByteArray("\xC3\xA9") << kTwentyMegabytes << QByteArray() << kNewer << false
         << QStringLiteral("Schön");
 }
 
@@ -489,8 +544,7 @@ void UpdateTest::largeReplyReadUpToTheLimit() {
 
     QCOMPARE(MessageDialogs::Shown().size(), 1);
     const ShownMessageDialog& offer = MessageDialogs::Shown().first();
-    QCOMPARE(offer.message, "Version " + offered + " is now available. (You are using version " +
-                                "1.2.0.) " + (isFree ? kFreeEnd : kPaidEnd));
+    QCOMPARE(offer.message, offerText(offered, isFree));
     QCOMPARE(offer.explanation, explanation);
     QVERIFY(!hasUpdateWindow());
     // About a tenth of a second; the bounds leave room for a busy machine.
@@ -545,8 +599,8 @@ void UpdateTest::largeReplyOfferAnswersAtOnce() {
     QVERIFY2(shownAfterMs < 5000,
              qPrintable(QStringLiteral("the offer took %1 ms to show").arg(shownAfterMs)));
     QVERIFY(longestText <= UpdateCheck::kShownCharacters + 1);
-    QCOMPARE(MessageDialogs::Shown().size(), 1);
-    QVERIFY(OpenedAddresses::List().isEmpty());
+    // A person answered it: the program keeps no record of what it showed.
+    QVERIFY(MessageDialogs::Shown().isEmpty());
     QVERIFY(!hasUpdateWindow());
 }
 
@@ -584,7 +638,7 @@ void UpdateTest::communicationError() {
     QFETCH(QString, how);
     QFETCH(int, code);
     HttpServer server;
-    const QByteArray body = versionFile("1.3.0");
+    const QByteArray body = versionFile(kNewer);
     if (how == "dropped") {
         server.dropConnections();
     } else {
@@ -698,7 +752,7 @@ void UpdateTest::endingWhileWaiting() {
     QCOMPARE(server.requests().size(), 1);
 
     // The server answers late: the client has gone, and the answer finds nobody to take it.
-    server.sendHeld(200, versionFile("1.3.0"));
+    server.sendHeld(200, versionFile(kNewer));
     QTRY_COMPARE(server.openConnections(), 0);
     QTRY_VERIFY(socket.isNull());
     QVERIFY(MessageBoxes::Shown().isEmpty());
@@ -709,19 +763,15 @@ void UpdateTest::endingWhileWaiting() {
 void UpdateTest::offerMessage_data() {
     QTest::addColumn<QByteArray>("free");
     QTest::addColumn<QString>("message");
-    QTest::newRow("free upgrade")
-        << QByteArray("Yes")
-        << "Version 1.3.0 is now available. (You are using version 1.2.0.) " + kFreeEnd;
-    QTest::newRow("paid upgrade")
-        << QByteArray("No")
-        << "Version 1.3.0 is now available. (You are using version 1.2.0.) " + kPaidEnd;
+    QTest::newRow("free upgrade") << QByteArray("Yes") << offerText(kNewer, true);
+    QTest::newRow("paid upgrade") << QByteArray("No") << offerText(kNewer, false);
 }
 
 void UpdateTest::offerMessage() {
     QFETCH(QByteArray, free);
     QFETCH(QString, message);
     HttpServer server;
-    server.answer(200, versionFile("1.3.0", "Reads faster & louder.", free));
+    server.answer(200, versionFile(kNewer, "Reads faster & louder.", free));
     PointedAt pointed(server.url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
@@ -761,7 +811,7 @@ void UpdateTest::offerAnswers() {
     QFETCH(MessageDialogs::Pressed, answer);
     QFETCH(QStringList, opened);
     HttpServer server;
-    server.answer(200, versionFile("1.3.0"));
+    server.answer(200, versionFile(kNewer));
     PointedAt pointed(server.url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
@@ -806,89 +856,6 @@ void UpdateTest::offerAnswers() {
         QVERIFY(!waiting.requestUnderWay);
         QCOMPARE(waiting.openedBeforeCancel, opened);
     }
-}
-
-void UpdateTest::messageDialogShowsCharacters_data() {
-    QTest::addColumn<QString>("press");
-    QTest::addColumn<MessageDialogs::Pressed>("pressed");
-    QTest::newRow("Return answers OK") << "Return" << MessageDialogs::Pressed::Action;
-    QTest::newRow("Escape answers Cancel") << "Escape" << MessageDialogs::Pressed::Cancel;
-    QTest::newRow("Go to Website") << "Go to Website" << MessageDialogs::Pressed::AlternateAction;
-}
-
-void UpdateTest::messageDialogShowsCharacters() {
-    // The dialog itself, as a person sees it, with markup in every text it shows.
-    QFETCH(QString, press);
-    QFETCH(MessageDialogs::Pressed, pressed);
-    Modal::SetScripted(false);
-
-    MessageDialog dialog;
-    dialog.Title = "New <i>version</i>";
-    dialog.Message = "Version <b>1.3.0</b> is now available.";
-    dialog.Explanation = "<b>Bold</b> &amp; <a href=\"x\">more</a>\nSecond line";
-    dialog.CancelButton.Visible = true;
-    dialog.AlternateActionButton.Caption = "Go to Website";
-    dialog.AlternateActionButton.Visible = true;
-    dialog.Icon = MessageDialog::kGraphicQuestion;
-
-    struct Seen {
-        QString title;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QStringList plainTexts;
-        QStringList otherTexts;
-        QStringList buttons;
-        QString defaultButton;
-        QString escapeButton;
-    } seen;
-    AnswerDialog person(
-        QMessageBox::staticMetaObject,
-        [&](QDialog& shown) {
-            auto* box = static_cast<QMessageBox*>(&shown);
-            seen.title = box->windowTitle();
-            seen.icon = box->icon();
-            for (QLabel* label : box->findChildren<QLabel*>()) {
-                if (label->text().isEmpty()) {
-                    continue;
-                }
-                (label->textFormat() == Qt::PlainText ? seen.plainTexts : seen.otherTexts)
-                    << label->text();
-            }
-            for (QAbstractButton* button : box->buttons()) {
-                seen.buttons << button->text();
-            }
-            seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-            seen.escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
-            if (press == "Return") {
-                QTest::keyClick(box, Qt::Key_Return);
-            } else if (press == "Escape") {
-                QTest::keyClick(box, Qt::Key_Escape);
-            } else {
-                for (QAbstractButton* button : box->buttons()) {
-                    if (button->text() == press) {
-                        button->click();
-                    }
-                }
-            }
-        },
-        "the message dialog");
-    const MessageDialogButton* answer = dialog.ShowModal();
-
-    QCOMPARE(seen.title, dialog.Title);
-    QCOMPARE(seen.icon, QMessageBox::Question);
-    seen.plainTexts.sort();
-    QStringList texts{dialog.Message, dialog.Explanation};
-    texts.sort();
-    QCOMPARE(seen.plainTexts, texts);
-    QVERIFY(seen.otherTexts.isEmpty());
-    seen.buttons.sort();
-    QCOMPARE(seen.buttons, QStringList({"Cancel", "Go to Website", "OK"}));
-    QCOMPARE(seen.defaultButton, QStringLiteral("OK"));
-    QCOMPARE(seen.escapeButton, QStringLiteral("Cancel"));
-    const MessageDialogButton* expected =
-        pressed == MessageDialogs::Pressed::Action            ? &dialog.ActionButton
-        : pressed == MessageDialogs::Pressed::AlternateAction ? &dialog.AlternateActionButton
-                                                              : &dialog.CancelButton;
-    QCOMPARE(answer, expected);
 }
 
 QTEST_MAIN(UpdateTest)

@@ -118,12 +118,7 @@ void updateWindow::hp_PageReceived(class hp&, const QString&, int, const HTTPHea
 
     const int running[] = {AppObject().MajorVersion(), AppObject().MinorVersion(),
                            AppObject().BugVersion()};
-    bool current = true;
-    for (int field = 0; field < 3 && current; ++field) {
-        current = numberAtStart(version.section(QLatin1Char('.'), field, field)) == running[field];
-    }
-
-    if (current) {
+    if (UpdateCheck::IsCurrentVersion(version, running)) {
         StaticText1().SetText("This version is current.");
         StaticText1().repaint();
         MsgBox("You are using the current version. No update is available.");
@@ -145,11 +140,11 @@ void updateWindow::PushButton1_Action(PushButton&) {
 }
 
 QString updateWindow::startTag(const QString& name) const {
-    return "<" + name + ">";
+    return UpdateCheck::StartTag(name);
 }
 
 QString updateWindow::endTag(const QString& name) const {
-    return "</" + name + ">";
+    return UpdateCheck::EndTag(name);
 }
 
 void updateWindow::askUpgrade(const QString& newVersion, const QString& versionDescription,
@@ -186,17 +181,7 @@ void updateWindow::askUpgrade(const QString& newVersion, const QString& versionD
 }
 
 QString updateWindow::returnValue(const QString& content, const QString& name) const {
-    const QString start = startTag(name);
-    const qsizetype p = content.indexOf(start, 0, Qt::CaseInsensitive);
-    if (p < 0) {
-        return {};
-    }
-    const qsizetype s = p + start.length();
-    const qsizetype q = content.indexOf(endTag(name), s, Qt::CaseInsensitive);
-    if (q < 0) {
-        return {};
-    }
-    return content.mid(s, q - s);
+    return UpdateCheck::ElementValue(content, name);
 }
 
 class updateWindow& updateWindow() {
@@ -210,6 +195,38 @@ QString UpdateCheck::VersionFileAddress() {
 
 void UpdateCheck::SetVersionFileAddress(const QString& address) {
     versionFileAddress = address;
+}
+
+QString UpdateCheck::StartTag(const QString& name) {
+    return "<" + name + ">";
+}
+
+QString UpdateCheck::EndTag(const QString& name) {
+    return "</" + name + ">";
+}
+
+QString UpdateCheck::ElementValue(const QString& content, const QString& name) {
+    const QString start = StartTag(name);
+    const qsizetype p = content.indexOf(start, 0, Qt::CaseInsensitive);
+    if (p < 0) {
+        return {};
+    }
+    const qsizetype s = p + start.length();
+    const qsizetype q = content.indexOf(EndTag(name), s, Qt::CaseInsensitive);
+    if (q < 0) {
+        return {};
+    }
+    return content.mid(s, q - s);
+}
+
+bool UpdateCheck::IsCurrentVersion(const QString& version, std::span<const int, 3> running) {
+    for (std::size_t field = 0; field < running.size(); ++field) {
+        const int at = int(field);
+        if (numberAtStart(version.section(QLatin1Char('.'), at, at)) != running[field]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QString UpdateCheck::Abridged(const QString& text) {

@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <span>
+
 // The update window: fetches the version file, compares the version it names with the running
 // one, and reports that this version is current or offers the other one.
 class updateWindow : public Window {
@@ -55,6 +57,18 @@ public:
 class updateWindow& updateWindow();
 
 namespace UpdateCheck {
+// The tags that enclose an element's value in the version file.
+[[nodiscard]] QString StartTag(const QString& name);
+[[nodiscard]] QString EndTag(const QString& name);
+// The value of the element in the text: what stands between its first start tag and the first
+// end tag after it, both found without regard to letter case. The version file is not parsed as
+// XML, so anything around the elements is ignored. A missing tag gives an empty value.
+[[nodiscard]] QString ElementValue(const QString& content, const QString& name);
+// True when the version text names the running version (major, minor, third number). Each of
+// the first three fields counts as the number it begins with, so "01" is 1 and a field that is
+// missing or begins with no number is 0; later fields are ignored.
+[[nodiscard]] bool IsCurrentVersion(const QString& version, std::span<const int, 3> running);
+
 // Where the version file is requested: the maker's address fixed at build time, unless a test
 // pointed the check at a server of its own. An empty address restores the maker's.
 [[nodiscard]] QString VersionFileAddress();
