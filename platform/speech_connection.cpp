@@ -137,6 +137,7 @@ Connection::~Connection() {
         spd_cancel(raw_);
     }
     spd_close(raw_);
+    watch_.reset();  // only once the connection is closed
 }
 
 bool Connection::Listen(EventSink* sink) {
@@ -154,6 +155,12 @@ bool Connection::Listen(EventSink* sink) {
     sink_ = sink;
     EventRouter::Instance().Add(client_, sink_);
     return true;
+}
+
+void Connection::EndWithTheProcess() {
+    if (!lost_ && !watch_) {
+        watch_ = SpeechGuard::Start(client_);
+    }
 }
 
 bool Connection::UseSsml() {

@@ -2,6 +2,8 @@
 
 // A connection to speech-dispatcher through its own client library, and what it reports.
 
+#include "platform/speech_guard.h"
+
 #include <QByteArray>
 
 #include <libspeechd.h>
@@ -57,6 +59,9 @@ public:
     // the connection closes; the sink outlives the connection.
     bool Listen(EventSink* sink);
     bool UseSsml();
+    // Has what this connection queued end also when the process dies without closing it. Call
+    // after Listen.
+    void EndWithTheProcess();
     // The message id, or -1 when the connection is gone.
     int Say(const QByteArray& utf8);
     bool Cancel();
@@ -78,6 +83,7 @@ private:
     bool lost_ = false;
     size_t client_ = 0;
     EventSink* sink_ = nullptr;
+    std::unique_ptr<SpeechGuard::Watch> watch_;
 };
 
 // Where libspeechd looks for the daemon now (SPEECHD_ADDRESS, else the runtime folder).

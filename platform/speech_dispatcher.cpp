@@ -60,6 +60,9 @@ public:
             if (connection_ && (!connection_->Listen(this) || !connection_->UseSsml())) {
                 connection_.reset();
             }
+            if (connection_) {
+                connection_->EndWithTheProcess();
+            }
             return true;
         });
     }
