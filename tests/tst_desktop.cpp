@@ -337,6 +337,7 @@ void DesktopTest::guardEndsWithTheProgram() {
     QVERIFY2(program->Process().waitForFinished(10000), "the program did not end");
     QVERIFY2(QTest::qWaitFor([&] { return !Running(guard); }, 1000),
              "the guard was still running a second after the program had ended");
+    QVERIFY(desktop_.WaitForWindowGone(program->MainWindow().id, 5000));
 }
 
 void DesktopTest::modalCheckKeepsTheCommandsOut() {

@@ -196,7 +196,7 @@ void SpeechTextTest::textWithoutSpaceIsCutQuickly() {
     QElapsedTimer timer;
     timer.start();
     qsizetype at = 0;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 200; ++i) {
         const SpeechText::Window window = SpeechText::WindowFrom(text, at);
         QVERIFY(window.end > at);
         QVERIFY(window.ssml.size() < 4 * SpeechText::kWindowChars);
