@@ -8,6 +8,7 @@
 
 #include <libspeechd.h>
 #include <signal.h>
+#include <sys/un.h>
 
 #include <cstddef>
 #include <memory>
@@ -88,5 +89,7 @@ private:
 
 // Where libspeechd looks for the daemon now (SPEECHD_ADDRESS, else the runtime folder).
 QByteArray DefaultAddress();
+// The address of a Unix socket; empty when the path is too long for one.
+std::optional<sockaddr_un> UnixSocketAddress(const char* path);
 
 }  // namespace SpeechDispatcher

@@ -11,7 +11,6 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +36,7 @@
 
 namespace {
 
-// A program holds one or two story connections at a time.
+// Far more than a program ever holds open at once: it has one or two story connections.
 constexpr int kMostClients = 256;
 // How long the guard waits for the daemon at each step before it gives up.
 constexpr int kStepMs = 2000;
@@ -47,25 +46,21 @@ struct DaemonAddress {
     socklen_t length = 0;
 };
 
-// Where libspeechd connects now: a key that tells addresses apart, and the socket address,
+// Where libspeechd connects now: the key that tells addresses apart, and the socket address,
 // resolved here because the guard cannot look a host name up.
 bool ResolveDaemon(QByteArray& key, DaemonAddress& address) {
+    key = SpeechDispatcher::DefaultAddress();
     char* error = nullptr;
-    SPDConnectionAddress* spd = spd_get_default_address(&error);
+    SPDConnectionAddress* spd = key.isEmpty() ? nullptr : spd_get_default_address(&error);
     std::free(error);
     if (!spd) {
         return false;
     }
     bool ok = false;
     if (spd->method == SPD_METHOD_UNIX_SOCKET && spd->unix_socket_name) {
-        sockaddr_un peer{};
-        peer.sun_family = AF_UNIX;
-        const size_t length = std::strlen(spd->unix_socket_name);
-        if (length < sizeof peer.sun_path) {
-            std::memcpy(peer.sun_path, spd->unix_socket_name, length);
-            std::memcpy(&address.peer, &peer, sizeof peer);
-            address.length = sizeof peer;
-            key = QByteArray("unix:") + spd->unix_socket_name;
+        if (const auto peer = SpeechDispatcher::UnixSocketAddress(spd->unix_socket_name)) {
+            std::memcpy(&address.peer, &*peer, sizeof *peer);
+            address.length = sizeof *peer;
             ok = true;
         }
     } else if (spd->method == SPD_METHOD_INET_SOCKET && spd->inet_socket_host) {
@@ -78,7 +73,6 @@ bool ResolveDaemon(QByteArray& key, DaemonAddress& address) {
             if (found->ai_addrlen <= sizeof address.peer) {
                 std::memcpy(&address.peer, found->ai_addr, found->ai_addrlen);
                 address.length = found->ai_addrlen;
-                key = QByteArray("inet:") + spd->inet_socket_host + ':' + port;
                 ok = true;
             }
             freeaddrinfo(found);
