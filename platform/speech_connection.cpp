@@ -70,14 +70,10 @@ bool MayAnswer() {
     }
     bool answers = true;
     if (address->method == SPD_METHOD_UNIX_SOCKET && address->unix_socket_name) {
-        sockaddr_un peer{};
-        peer.sun_family = AF_UNIX;
-        const size_t length = std::strlen(address->unix_socket_name);
-        if (length < sizeof peer.sun_path) {
-            std::memcpy(peer.sun_path, address->unix_socket_name, length);
+        if (const auto peer = UnixSocketAddress(address->unix_socket_name)) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            answers =
-                fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
+            answers = fd >= 0 &&
+                      ::connect(fd, reinterpret_cast<const sockaddr*>(&*peer), sizeof *peer) == 0;
             if (fd >= 0) {
                 ::close(fd);
             }
@@ -137,6 +133,7 @@ Connection::~Connection() {
         spd_cancel(raw_);
     }
     spd_close(raw_);
+    watch_.reset();  // only once the connection is closed
 }
 
 bool Connection::Listen(EventSink* sink) {
@@ -154,6 +151,12 @@ bool Connection::Listen(EventSink* sink) {
     sink_ = sink;
     EventRouter::Instance().Add(client_, sink_);
     return true;
+}
+
+void Connection::EndWithTheProcess() {
+    if (!lost_ && !watch_) {
+        watch_ = SpeechGuard::Start(client_);
+    }
 }
 
 bool Connection::UseSsml() {
@@ -233,6 +236,17 @@ void Connection::Unlisten() {
         EventRouter::Instance().Remove(client_, sink_);
         sink_ = nullptr;
     }
+}
+
+std::optional<sockaddr_un> UnixSocketAddress(const char* path) {
+    sockaddr_un peer{};
+    peer.sun_family = AF_UNIX;
+    const size_t length = std::strlen(path);
+    if (length >= sizeof peer.sun_path) {
+        return std::nullopt;
+    }
+    std::memcpy(peer.sun_path, path, length);
+    return peer;
 }
 
 // A connection made to another address no longer tells whether the service is there.

@@ -2,10 +2,13 @@
 
 // A connection to speech-dispatcher through its own client library, and what it reports.
 
+#include "platform/speech_guard.h"
+
 #include <QByteArray>
 
 #include <libspeechd.h>
 #include <signal.h>
+#include <sys/un.h>
 
 #include <cstddef>
 #include <memory>
@@ -57,6 +60,9 @@ public:
     // the connection closes; the sink outlives the connection.
     bool Listen(EventSink* sink);
     bool UseSsml();
+    // Has what this connection queued end also when the process dies without closing it. Call
+    // after Listen.
+    void EndWithTheProcess();
     // The message id, or -1 when the connection is gone.
     int Say(const QByteArray& utf8);
     bool Cancel();
@@ -78,9 +84,12 @@ private:
     bool lost_ = false;
     size_t client_ = 0;
     EventSink* sink_ = nullptr;
+    std::unique_ptr<SpeechGuard::Watch> watch_;
 };
 
 // Where libspeechd looks for the daemon now (SPEECHD_ADDRESS, else the runtime folder).
 QByteArray DefaultAddress();
+// The address of a Unix socket; empty when the path is too long for one.
+std::optional<sockaddr_un> UnixSocketAddress(const char* path);
 
 }  // namespace SpeechDispatcher

@@ -6,10 +6,12 @@
 // cancels, and a resume speaks again from that mark. Sending the story in windows also keeps the
 // first words of a whole book as quick to start as those of a short one.
 //
-// The daemon goes on speaking what a client queued after the client has gone, as when the
-// program crashes. So a window is short, and the next one is handed over only when the last
-// mark of the one before has been heard: the synthesiser's pause at the end of a window leaves
-// time for it, so that the reading goes on without a gap of its own.
+// The next window is handed over as soon as the daemon begins to speak the one before, so that
+// it waits in the daemon's queue and follows without a gap of its own: the synthesiser pauses at
+// the end of a message as at the end of a sentence, and that is where a window ends. The daemon
+// goes on speaking what a client queued after the client has gone, as when the program crashes;
+// the guard (speech_guard.h) ends that speech, and what a story's connection holds is never more
+// than two windows.
 //
 // A channel acts on what the daemon reports on a thread of its own, not the user-interface
 // thread: a pause takes effect at the next mark however busy the window is, and the next window
@@ -59,6 +61,9 @@ public:
             connection_ = Connection::Open("story", false);
             if (connection_ && (!connection_->Listen(this) || !connection_->UseSsml())) {
                 connection_.reset();
+            }
+            if (connection_) {
+                connection_->EndWithTheProcess();
             }
             return true;
         });
@@ -130,7 +135,6 @@ private:
     struct Window {
         size_t message;
         qsizetype end;
-        qsizetype lastMark;
     };
 
     // ---- The thread
@@ -209,9 +213,17 @@ private:
         if (found == pending_.end()) {
             return;  // a message that was cancelled or replaced
         }
+        const bool lastSent = found + 1 == pending_.end();
         switch (event.type) {
+            case SPD_EVENT_BEGIN:
             case SPD_EVENT_INDEX_MARK:
-                OnMark(event.mark, found + 1 == pending_.end() ? found->lastMark : -1);
+                if (event.type == SPD_EVENT_INDEX_MARK) {
+                    OnMark(event.mark);
+                }
+                // The daemon speaks the last window it was given: the next one waits behind it.
+                if (lastSent && state_ == State::Speaking && sent_ < text_.size()) {
+                    SendFrom(sent_);
+                }
                 break;
             case SPD_EVENT_END:
                 heard_ = std::max(heard_, found->end);
@@ -221,7 +233,7 @@ private:
                         state_ = State::Paused;
                         pauseBy_.reset();
                     } else if (state_ == State::Speaking) {
-                        SendFrom(sent_);  // a window whose marks were not reported
+                        SendFrom(sent_);  // a window whose beginning was not reported
                     }
                 }
                 break;
@@ -242,8 +254,7 @@ private:
         }
     }
 
-    // `lastMark` is the last mark of the window when it is the last one sent, else -1.
-    void OnMark(const QByteArray& mark, qsizetype lastMark) {
+    void OnMark(const QByteArray& mark) {
         bool ok = false;
         const qsizetype place = mark.toLongLong(&ok);
         if (!ok || place < heard_ || place > text_.size()) {
@@ -252,8 +263,6 @@ private:
         heard_ = place;
         if (state_ == State::Pausing) {
             PauseHere();
-        } else if (state_ == State::Speaking && place == lastMark) {
-            SendFrom(sent_);
         }
     }
 
@@ -277,7 +286,7 @@ private:
         if (id <= 0) {
             return false;
         }
-        pending_.push_back({static_cast<size_t>(id), window.end, window.marks.last()});
+        pending_.push_back({static_cast<size_t>(id), window.end});
         return true;
     }
 

@@ -182,7 +182,7 @@ Piece PieceAt(QStringView text, qsizetype at) {
         }
         const bool spaceless = WrittenWithoutSpaces(CodePointAt(run, from));
         const qsizetype chars = spaceless ? kSpacelessChars : to - from;
-        if (count > 0 && piece.chars + chars > kWindowChars) {
+        if (count > 0 && piece.chars + chars > kPieceChars) {
             to = from;  // the mark goes before this grapheme
         } else {
             piece.chars += chars;
@@ -231,10 +231,24 @@ Window WindowFrom(QStringView text, qsizetype from) {
         return window;
     }
     window.ssml = QStringLiteral("<speak>");
+    // Where the window can end instead, should it fill up before a sentence ends it.
+    struct Cut {
+        qsizetype ssml = -1;
+        qsizetype marks = 0;
+        qsizetype end = 0;
+    };
+    Cut sentence;
+    Cut clause;
     qsizetype chars = 0;
     while (at < size) {
         const Piece piece = PieceAt(text, at);
         if (!window.marks.isEmpty() && chars + piece.chars > kWindowChars) {
+            const Cut& cut = sentence.ssml >= 0 ? sentence : clause;
+            if (cut.ssml >= 0) {
+                window.ssml.truncate(cut.ssml);
+                window.marks.resize(cut.marks);
+                at = cut.end;
+            }
             break;
         }
         AppendEscaped(window.ssml, text.mid(at, piece.mark - at));
@@ -243,8 +257,12 @@ Window WindowFrom(QStringView text, qsizetype from) {
         window.marks.append(piece.mark);
         chars += piece.chars + (piece.end - piece.mark);  // the spaces take their time too
         at = piece.end;
-        if (piece.endsSentence || (piece.endsClause && chars >= kClauseChars)) {
+        if (piece.endsSentence && chars >= kFewestChars) {
             break;
+        }
+        if (piece.endsSentence || piece.endsClause) {
+            (piece.endsSentence ? sentence : clause) = {window.ssml.size(), window.marks.size(),
+                                                        at};
         }
     }
     window.ssml += QStringLiteral("</speak>");

@@ -8,17 +8,18 @@
 
 namespace SpeechText {
 
-// A window holds about this many characters: what the speech service holds of a story is the
-// rest of the window being spoken and at most one more, and it goes on speaking that after the
-// program has died.
-constexpr qsizetype kWindowChars = 36;
-// A window ends at the end of a clause once it holds this many characters: the synthesiser
-// pauses at the end of each window, and there a pause is due anyway. It always ends at the end
-// of a sentence.
-constexpr qsizetype kClauseChars = 16;
+// A window ends at the end of a sentence, where the synthesiser pauses anyway: it pauses as long
+// at the end of every message. Short sentences go together until a window holds kFewestChars, so
+// that a story is not handed over in too many messages; a sentence that does not end within
+// kWindowChars ends its window at its last clause end, or else at a word end.
+constexpr qsizetype kFewestChars = 100;
+constexpr qsizetype kWindowChars = 250;
+// A piece of text between two marks holds no more than this many characters, so that a pause
+// waits no longer than a word for its mark.
+constexpr qsizetype kPieceChars = 36;
 // A run of letters without a space that is longer than this has a mark every kRunMarkEvery
 // letters (graphemes) too; a letter of a script written without spaces (Chinese, Japanese,
-// Thai...) has one after it, and counts as kSpacelessChars characters of the window.
+// Thai...) has one after it, and counts as kSpacelessChars characters of a piece and a window.
 constexpr qsizetype kLongRun = 32;
 constexpr qsizetype kRunMarkEvery = 12;
 constexpr qsizetype kSpacelessChars = 8;

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 #include <QtTest>
@@ -78,6 +79,40 @@ QString ArtifactPath(const QString& name) {
     return QStringLiteral(FABULOR_ARTIFACTS_DIR "/") + name;
 }
 
+// The other processes of the built program that run in `home` besides `program`: the guard that
+// the program leaves to end its speech once it is gone.
+QList<qint64> OtherProcessesOfTheProgram(const QString& home, qint64 program) {
+    const QString binary = QFileInfo(QStringLiteral(FABULOR_BINARY)).canonicalFilePath();
+    const QByteArray inHome = QByteArray(1, '\0') + "HOME=" + home.toLocal8Bit() + '\0';
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == program ||
+            QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) != binary) {
+            continue;
+        }
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environment.open(QIODevice::ReadOnly) &&
+            (QByteArray(1, '\0') + environment.readAll()).contains(inHome)) {
+            found << pid;
+        }
+    }
+    return found;
+}
+
+// A process that has ended is no longer running, also while nobody has reaped it yet.
+bool Running(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state < line.size() && line.at(state) != 'Z';
+}
+
 QString Describe(const QColor& color) {
     return QStringLiteral("(%1, %2, %3)").arg(color.red()).arg(color.green()).arg(color.blue());
 }
@@ -95,6 +130,8 @@ private slots:
     void typingAtStartLeavesTheBuiltInStories();
     void endingSignalEndsTheReading_data();
     void endingSignalEndsTheReading();
+    void guardEndsWithTheProgram_data();
+    void guardEndsWithTheProgram();
     void modalCheckKeepsTheCommandsOut();
     void linksOpenWithTheDesktopOpener();
     void screenReaderPressesTheDrawnButtons();
@@ -253,6 +290,53 @@ void DesktopTest::endingSignalEndsTheReading() {
         *silence - sent <= 500ms,
         qPrintable(
             QStringLiteral("silent %1 ms after the signal").arg(Milliseconds(*silence - sent))));
+    QVERIFY(desktop_.WaitForWindowGone(program->MainWindow().id, 5000));
+}
+
+void DesktopTest::guardEndsWithTheProgram_data() {
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("Quit") << false;
+    QTest::newRow("SIGKILL") << true;
+}
+
+// The program leaves a small process of its own to end its speech should it die; that process
+// must end with the program, however the program ends, and hold nothing of the program's
+// meanwhile (a terminal or a test run would wait for the output it holds).
+void DesktopTest::guardEndsWithTheProgram() {
+    QFETCH(bool, killed);
+    ProgramOnScreen* program = Launch();
+    QVERIFY(program);
+    const qint64 pid = program->Process().processId();
+    QList<qint64> guards;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     guards = OtherProcessesOfTheProgram(home_->path(), pid);
+                     return !guards.isEmpty();
+                 },
+                 10000),
+             "the program left no guard");
+    QCOMPARE(guards.size(), 1);
+    const qint64 guard = guards.first();
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(guard);
+    const QStringList held =
+        QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(held.size(), 1);
+    QVERIFY2(QFile::symLinkTarget(fds + '/' + held.first()).contains(QStringLiteral("pipe:")),
+             qPrintable(QFile::symLinkTarget(fds + '/' + held.first())));
+
+    QVERIFY2(AfterGreeting(), "the greeting was not heard to its end");
+    const auto clicked = AudioRecorder::Now();
+    QVERIFY(desktop_.Click(program->OnMain(kFirstTitle)));
+    QVERIFY2(WaitForSound(clicked, 3s), "the story was not read");
+    if (killed) {
+        program->Process().kill();
+    } else {
+        QVERIFY(desktop_.Focus(program->MainWindow()));
+        QVERIFY(desktop_.Key(QStringLiteral("ctrl+q")));
+    }
+    QVERIFY2(program->Process().waitForFinished(10000), "the program did not end");
+    QVERIFY2(QTest::qWaitFor([&] { return !Running(guard); }, 1000),
+             "the guard was still running a second after the program had ended");
     QVERIFY(desktop_.WaitForWindowGone(program->MainWindow().id, 5000));
 }
 

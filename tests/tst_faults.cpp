@@ -547,10 +547,10 @@ void FaultsTest::anotherProgramCutsTheStory() {
     QVERIFY(WaitForSilence(AudioRecorder::Now(), 5s));
 }
 
-// When the program dies in the middle of a reading (a crash, SIGKILL), speech-dispatcher goes on
-// speaking what the program had handed it: that must be no more than a moment of the story. The
-// program is killed at several moments of a reading, so as to meet its windows at different
-// places.
+// When the program dies in the middle of a reading (a crash, SIGKILL), speech-dispatcher would go
+// on speaking what the program had handed it: the reading must end with the program all the same,
+// within a moment. The program is killed at several moments of a reading, so as to meet its
+// windows at different places.
 void FaultsTest::readingStopsSoonAfterTheProgramDies() {
     DesktopSession desktop;
     QVERIFY2(desktop.Start(), qPrintable(desktop.ErrorString()));
@@ -593,7 +593,7 @@ void FaultsTest::readingStopsSoonAfterTheProgramDies() {
         heard << QStringLiteral("%1 ms").arg(Milliseconds(*silence - killed), 0, 'f', 0);
     }
     qInfo("heard after SIGKILL: %s", qPrintable(heard.join(", ")));
-    QVERIFY2(longest <= 2500ms, qPrintable(heard.join(", ")));
+    QVERIFY2(longest <= 1s, qPrintable(heard.join(", ")));
 }
 
 QTEST_MAIN(FaultsTest)

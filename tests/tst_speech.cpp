@@ -306,21 +306,25 @@ private slots:
         QVERIFY2(recorder_.SilentBetween(*silence, paused + 2500ms), "the pause did not hold");
     }
 
-    // A story is handed over in short windows; the reading must sound like one text all the
-    // same. Read straight through, it is compared with the same text spoken as one message.
+    // A story is handed over in windows; the reading must sound like one text all the same. Read
+    // straight through, it is compared with the same text spoken by spd-say as one message: a
+    // long pause comes only where a sentence ends, and the reading takes no longer.
     void windowsMakeNoGaps() {
         const QString text = QStringLiteral(
             "Once upon a time a little red car lived in a garage at the end of a long and winding "
             "road, and every morning it went out to see the world. It met a blue truck on the "
-            "hill, who told it about the sea beyond the mountains and the ships that sail on it.");
+            "hill, who told it about the sea beyond the mountains and the ships that sail on it. "
+            "The car had never seen the sea, so it drove on, over the hills and through the "
+            "woods, until the road ran down to the shore. There it stopped, and it looked.");
+        const int sentenceEnds = 3;  // inside the text: the last one ends the reading
         QProcess say;
         say.setStandardInputFile(QProcess::nullDevice());
         auto start = AudioRecorder::Now();
         say.start(QStringLiteral("spd-say"), {text});
         auto first = WaitForSound(start);
         QVERIFY2(first, "spd-say was not heard");
-        auto end = WaitForSilence(*first, 1s, 40s);
-        QVERIFY(end);
+        auto end = WaitForSilence(*first, 1s, 60s);
+        QVERIFY2(end, "spd-say did not end");
         QVERIFY(say.state() == QProcess::NotRunning || say.waitForFinished(5000));
         const Reading whole = Measure(*first, *end);
 
@@ -328,9 +332,9 @@ private slots:
         start = AudioRecorder::Now();
         QVERIFY(channel->Speak(text));
         first = WaitForSound(start);
-        QVERIFY(first);
-        end = WaitForSilence(*first, 1s, 40s);
-        QVERIFY(end);
+        QVERIFY2(first, "the channel was not heard");
+        end = WaitForSilence(*first, 1s, 60s);
+        QVERIFY2(end, "the reading did not end");
         const Reading windows = Measure(*first, *end);
         const QString figures =
             QStringLiteral(
@@ -343,10 +347,10 @@ private slots:
                 .arg(windows.longestPauseMs)
                 .arg(windows.longPauses);
         qInfo("%s", qPrintable(figures));
-        // Each window ends with the synthesiser's pause at the end of a text (about a third of a
-        // second); a window handed over late would add the daemon's start on top of it.
-        QVERIFY2(windows.seconds < whole.seconds * 1.3, qPrintable(figures));
-        QVERIFY2(windows.longestPauseMs < 750, qPrintable(figures));
+        QVERIFY2(windows.longPauses <= std::max(whole.longPauses, sentenceEnds),
+                 qPrintable(figures));
+        QVERIFY2(windows.longestPauseMs < whole.longestPauseMs + 200, qPrintable(figures));
+        QVERIFY2(windows.seconds < whole.seconds * 1.1, qPrintable(figures));
     }
 
     void pauseAndContinueOnASilentChannel() {

@@ -34,6 +34,16 @@ QStringList AllWindows(const QString& text) {
     return windows;
 }
 
+// Every window's text, the markup taken out.
+QStringList WindowTexts(const QString& text) {
+    QStringList texts = AllWindows(text);
+    static const QRegularExpression mark(QStringLiteral("\\|\\d+\\|"));
+    for (QString& window : texts) {
+        window.remove(mark);
+    }
+    return texts;
+}
+
 }  // namespace
 
 class SpeechTextTest : public QObject {
@@ -41,6 +51,8 @@ class SpeechTextTest : public QObject {
 private slots:
     void windows_data();
     void windows();
+    void windowEnds_data();
+    void windowEnds();
     void marksAreWholeGraphemesAndKeepTheirPlace_data();
     void marksAreWholeGraphemesAndKeepTheirPlace();
     void fromAMarkGoesOnThere();
@@ -55,19 +67,6 @@ void SpeechTextTest::windows_data() {
     QTest::newRow("a mark after every word, spaces kept")
         << QStringLiteral("  The moon  is round")
         << QStringList{"The|5| moon|10|  is|14| round|20|"};
-    QTest::newRow("a sentence end ends the window")
-        << QStringLiteral("Hi. Who are you? Me!\u201D Yes")
-        << QStringList{"Hi.|3| ", "Who|7| are|11| you?|16| ", "Me!\u201D|21| ", "Yes|25|"};
-    QTest::newRow("a clause ends it once it holds enough")
-        << QStringLiteral("Oh, once upon a time, there was a car")
-        << QStringList{"Oh,|3| once|8| upon|13| a|15| time,|21| ",
-                       "there|27| was|31| a|33| car|37|"};
-    QTest::newRow("a long sentence is cut between words")
-        << QStringLiteral(
-               "Once upon a time a little red car lived in a garage at the end of the road")
-        << QStringList{"Once|4| upon|9| a|11| time|16| a|18| little|25| red|29| car|33| ",
-                       "lived|39| in|42| a|44| garage|51| at|54| the|58| end|62| of|65| the|69| ",
-                       "road|74|"};
     QTest::newRow("XML specials and characters XML may not hold")
         << QStringLiteral(
                "Tom & <Jerry> \"x\" 'y' a\x01"
@@ -78,12 +77,12 @@ void SpeechTextTest::windows_data() {
                "b|25|  z|28|"};
     QTest::newRow("a long run has marks inside it")
         << QStringLiteral("see https://example.com/a/very/long/path/to/somewhere/else now")
-        << QStringList{"see|3| https://exam|16|ple.com/a/ve|28|",
-                       "ry/long/path|40|/to/somewher|52|e/else|58| now|62|"};
+        << QStringList{
+               "see|3| https://exam|16|ple.com/a/ve|28|ry/long/path|40|/to/somewher|52|e/else|58| "
+               "now|62|"};
     QTest::newRow("Chinese: a mark after every letter")
         << QStringLiteral("\u4ECE\u524D\u6709\u5EA7\u5C71\u3002\u5C71\u91CC")
-        << QStringList{"\u4ECE|1|\u524D|2|\u6709|3|\u5EA7|4|", "\u5C71|5|\u3002|6|",
-                       "\u5C71|7|\u91CC|8|"};
+        << QStringList{"\u4ECE|1|\u524D|2|\u6709|3|\u5EA7|4|\u5C71|5|\u3002|6|\u5C71|7|\u91CC|8|"};
     QTest::newRow("Japanese among Latin letters")
         << QStringLiteral("Tokyo\u6771\u4EAC is big")
         << QStringList{"Tokyo|5|\u6771|6|\u4EAC|7| is|10| big|14|"};
@@ -95,13 +94,47 @@ void SpeechTextTest::windows() {
     QCOMPARE(AllWindows(text), windows);
 }
 
+// A window ends where the synthesiser pauses anyway: at a sentence end, once it holds enough.
+void SpeechTextTest::windowEnds_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("windows");
+    const QString moon = QStringLiteral("The moon is round. ");
+    const QString went = QStringLiteral("and on it went, ");
+    const QString car = QStringLiteral(
+        "Once upon a time a little red car lived in a garage at the end of a long and winding "
+        "road, and it was happy there. ");
+    QTest::newRow("short sentences go together")
+        << QStringLiteral("Hi. Who are you? Me!\u201D Yes")
+        << QStringList{QStringLiteral("Hi. Who are you? Me!\u201D Yes")};
+    QTest::newRow("a sentence end ends the window once it holds 100 characters")
+        << moon.repeated(7) << QStringList{moon.repeated(6), moon};
+    QTest::newRow("a sentence past 100 characters ends its window")
+        << QStringLiteral("Hi. ") + car + QStringLiteral("Next.")
+        << QStringList{QStringLiteral("Hi. ") + car, QStringLiteral("Next.")};
+    QTest::newRow("a long sentence ends its window at its last clause end")
+        << went.repeated(20) << QStringList{went.repeated(15), went.repeated(5)};
+    QTest::newRow("a sentence that does not fit after another starts a window of its own")
+        << QStringLiteral("Hi. ") + went.repeated(14) + QStringLiteral("and so on to the far end. ")
+        << QStringList{QStringLiteral("Hi. "),
+                       went.repeated(14) + QStringLiteral("and so on to the far end. ")};
+    QTest::newRow("without a sign, a window ends at a word end")
+        << QStringLiteral("word ").repeated(60)
+        << QStringList{QStringLiteral("word ").repeated(50), QStringLiteral("word ").repeated(10)};
+}
+
+void SpeechTextTest::windowEnds() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, windows);
+    QCOMPARE(WindowTexts(text), windows);
+}
+
 void SpeechTextTest::marksAreWholeGraphemesAndKeepTheirPlace_data() {
     QTest::addColumn<QString>("text");
     const QString emoji = QStringLiteral("\U0001F600");
-    QTest::newRow("letters with combining accents") << QStringLiteral("e\u0301").repeated(80);
-    QTest::newRow("characters outside the basic plane") << emoji.repeated(60);
+    QTest::newRow("letters with combining accents") << QStringLiteral("e\u0301").repeated(200);
+    QTest::newRow("characters outside the basic plane") << emoji.repeated(200);
     QTest::newRow("family emoji joined by zero-width joiners")
-        << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467").repeated(30);
+        << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467").repeated(60);
     QTest::newRow("Thai with its vowel signs")
         << QStringLiteral("\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35").repeated(12);
     QTest::newRow("a long word in the middle of a story")
@@ -131,7 +164,7 @@ void SpeechTextTest::marksAreWholeGraphemesAndKeepTheirPlace() {
         // Between two marks there is never more than a short stretch of text.
         qsizetype before = at;
         for (qsizetype mark : window.marks) {
-            QVERIFY2(mark - before <= SpeechText::kWindowChars,
+            QVERIFY2(mark - before <= SpeechText::kPieceChars,
                      qPrintable(QStringLiteral("%1 characters without a mark").arg(mark - before)));
             before = mark;
         }
@@ -163,10 +196,10 @@ void SpeechTextTest::textWithoutSpaceIsCutQuickly() {
     QElapsedTimer timer;
     timer.start();
     qsizetype at = 0;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 200; ++i) {
         const SpeechText::Window window = SpeechText::WindowFrom(text, at);
         QVERIFY(window.end > at);
-        QVERIFY(window.ssml.size() < 200);
+        QVERIFY(window.ssml.size() < 4 * SpeechText::kWindowChars);
         at = window.end;
     }
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
