@@ -408,23 +408,18 @@ void DesktopTest::screenReaderPressesTheDrawnButtons() {
 
 void DesktopTest::speechMessageStandsOverTheMainWindow() {
     QTemporaryDir nowhere;
+    // The message is the program's one window besides its main window.
+    QList<XWindow> others = desktop_.VisibleWindows();
     ProgramOnScreen* program = Launch([&](QProcessEnvironment& environment) {
         environment.insert(QStringLiteral("SPEECHD_ADDRESS"),
                            QStringLiteral("unix_socket:") + nowhere.filePath("speechd.sock"));
     });
     QVERIFY(program);
     const XWindow main = program->MainWindow();
-    std::optional<XWindow> box;
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        [&] {
-            for (const XWindow& window : desktop_.VisibleWindows()) {
-                if (window.id != main.id && window.box.width() > 100) {
-                    box = window;
-                }
-            }
-            return box.has_value();
-        }(),
-        "no message came up", 10000);
+    others.append(main);
+    // Where it is first seen mapped is where it stands: it is placed before it is mapped.
+    const auto box = desktop_.WaitForNewWindow(others, 10000);
+    QVERIFY2(box, "no message came up");
     QVERIFY2(main.box.contains(box->box.center()),
              qPrintable(QStringLiteral("the message stands at (%1, %2), the main window at "
                                        "(%3, %4) to (%5, %6)")

@@ -44,7 +44,8 @@ public:
     // with DISPLAY set and every setting that would put Qt on another platform removed.
     [[nodiscard]] QProcessEnvironment ProgramEnvironment(const QProcessEnvironment& base) const;
 
-    // The mapped top-level windows, from the bottom of the stack to the top.
+    // The mapped top-level windows, from the bottom of the stack to the top; the root window,
+    // which xdotool counts among them, is not one.
     [[nodiscard]] QList<XWindow> VisibleWindows() const;
     // The mapped window with exactly this title, waiting up to timeoutMs for it.
     [[nodiscard]] std::optional<XWindow> WaitForWindow(const QString& name, int timeoutMs) const;
@@ -82,6 +83,7 @@ private:
 
     QProcess* xvfb_;
     QString display_;
+    quint64 root_ = 0;
     mutable QString error_;
 };
 
