@@ -53,6 +53,9 @@ constexpr QPoint kVisitWebSite{72 + 60, 217 + 10};
 
 // Menu titles of MenuBar1, left to right.
 constexpr int kMenuTitles = 6;
+// The update window is narrower than the bar: it shows the first four titles and the button
+// that holds the rest.
+constexpr int kUpdateMenuTitles = 5;
 constexpr int kManageStoriesMenu = 2;
 constexpr int kCheckForUpdateMenu = 4;
 constexpr int kHelpMenu = 5;
@@ -141,13 +144,14 @@ private:
                               int(timeout.count()));
         return recorder_.SilenceAfter(after, 500ms);
     }
-    // Chooses an item of a window's menu bar by pointer: the menu's title, then the item, the
-    // `item`-th of the menu's `items`. Returns the menu that opened, or nothing.
-    std::optional<XWindow> ChooseByPointer(const XWindow& window, int contentHeight, int title,
-                                           int item, int items) {
-        const QList<QRect> titles = desktop_.MenuTitles(window, contentHeight);
-        if (titles.size() <= title) {
-            qWarning("%d menu titles seen", int(titles.size()));
+    // Chooses an item of a window's menu bar by pointer, once the bar shows its `shown` titles:
+    // the menu's title, then the item, the `item`-th of the menu's `items`. Returns the menu
+    // that opened, or nothing.
+    std::optional<XWindow> ChooseByPointer(const XWindow& window, int contentHeight, int shown,
+                                           int title, int item, int items) {
+        const QList<QRect> titles = desktop_.WaitForMenuTitles(window, contentHeight, shown, 5000);
+        if (titles.size() != shown) {
+            qWarning("%d menu titles seen where the bar shows %d", int(titles.size()), shown);
             return std::nullopt;
         }
         const QList<XWindow> before = desktop_.VisibleWindows();
@@ -270,7 +274,7 @@ void DesktopTest::modalCheckKeepsTheCommandsOut() {
     QVERIFY(program);
     const XWindow main = program->MainWindow();
 
-    QVERIFY(ChooseByPointer(main, kMain, kCheckForUpdateMenu, 0, 1));
+    QVERIFY(ChooseByPointer(main, kMain, kMenuTitles, kCheckForUpdateMenu, 0, 1));
     const auto selfTest = desktop_.WaitForWindow(QStringLiteral("Self Test"), 5000);
     QVERIFY2(selfTest, "\"Check Now\" showed no version window");
     QVERIFY(
@@ -281,7 +285,8 @@ void DesktopTest::modalCheckKeepsTheCommandsOut() {
                               5000);
 
     // The update window's own bar, while the check runs modally: the command is inert.
-    const auto menu = ChooseByPointer(*update, kUpdateContentHeight, kManageStoriesMenu, 0, 1);
+    const auto menu =
+        ChooseByPointer(*update, kUpdateContentHeight, kUpdateMenuTitles, kManageStoriesMenu, 0, 1);
     QVERIFY(menu);
     QVERIFY2(!desktop_.WaitForWindow(QStringLiteral("Manage Stories"), 1500),
              "the story editor opened behind the modal check");
@@ -292,7 +297,7 @@ void DesktopTest::modalCheckKeepsTheCommandsOut() {
     // Once the check has ended the commands work again.
     QVERIFY(desktop_.Click(ProgramOnScreen::At(*update, kUpdateContentHeight, kUpdateCancel)));
     QVERIFY2(desktop_.WaitForWindowGone(update->id, 5000), "Cancel did not end the check");
-    QVERIFY(ChooseByPointer(main, kMain, kManageStoriesMenu, 0, 1));
+    QVERIFY(ChooseByPointer(main, kMain, kMenuTitles, kManageStoriesMenu, 0, 1));
     QVERIFY2(desktop_.WaitForWindow(QStringLiteral("Manage Stories"), 5000),
              "\"Open Story Window\" did nothing after the check");
 }
@@ -336,7 +341,7 @@ void DesktopTest::linksOpenWithTheDesktopOpener() {
                               10000);
 
     // "FABU Help" > "About...", the second of its two items.
-    QVERIFY(ChooseByPointer(program->MainWindow(), kMain, kHelpMenu, 1, 2));
+    QVERIFY(ChooseByPointer(program->MainWindow(), kMain, kMenuTitles, kHelpMenu, 1, 2));
     const auto about = desktop_.WaitForWindow(QStringLiteral("About..."), 5000);
     QVERIFY2(about, "\"About...\" showed no window");
     QVERIFY(desktop_.Click(ProgramOnScreen::At(*about, kAboutContentHeight, kVisitWebSite)));

@@ -288,9 +288,12 @@ void EndToEndTest::editorSavesStoryIntoTheList() {
     QVERIFY(program_.state() == QProcess::Running);
 
     // "Manage Stories" > "Open Story Window", by pointer.
-    const QList<QRect> titles = desktop_.MenuTitles(main_, kMainContentHeight);
+    const QList<QRect> titles =
+        desktop_.WaitForMenuTitles(main_, kMainContentHeight, kMenuTitles, 5000);
     QVERIFY2(titles.size() == kMenuTitles,
-             qPrintable(QStringLiteral("%1 menu titles seen").arg(titles.size())));
+             qPrintable(QStringLiteral("%1 menu titles seen where the bar shows %2")
+                            .arg(titles.size())
+                            .arg(kMenuTitles)));
     const QList<XWindow> before = desktop_.VisibleWindows();
     QVERIFY(desktop_.Click(titles.at(kManageStoriesMenu).center()));
     const auto menu = desktop_.WaitForNewWindow(before, 5000);

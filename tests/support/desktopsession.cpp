@@ -295,6 +295,20 @@ QList<QRect> DesktopSession::MenuTitles(const XWindow& window, int contentHeight
     return titles;
 }
 
+QList<QRect> DesktopSession::WaitForMenuTitles(const XWindow& window, int contentHeight, int count,
+                                               int timeoutMs) const {
+    QList<QRect> titles;
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        titles = MenuTitles(window, contentHeight);
+        if (titles.size() == count) {
+            break;
+        }
+        QTest::qWait(kPollMs);
+    } while (!deadline.hasExpired());
+    return titles;
+}
+
 // ---- ProgramOnScreen
 
 ProgramOnScreen::ProgramOnScreen(const DesktopSession& desktop, const QString& home,

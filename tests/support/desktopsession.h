@@ -72,6 +72,10 @@ public:
     // content area `contentHeight` high, left to right, found in a screenshot as runs of dark
     // pixels: the gap between two titles is wider than a space between the words of one title.
     [[nodiscard]] QList<QRect> MenuTitles(const XWindow& window, int contentHeight) const;
+    // MenuTitles once it sees `count` titles, waiting up to timeoutMs: a window is mapped
+    // before it is painted, and its bar is black until then. On a timeout, the titles last seen.
+    [[nodiscard]] QList<QRect> WaitForMenuTitles(const XWindow& window, int contentHeight,
+                                                 int count, int timeoutMs) const;
 
     // Runs xdotool on this display; its standard output goes to `output` when given.
     bool Xdotool(const QStringList& arguments, QString* output = nullptr) const;
