@@ -54,6 +54,9 @@ constexpr QPoint kVisitWebSite{72 + 60, 217 + 10};
 
 // Menu titles of MenuBar1, left to right.
 constexpr int kMenuTitles = 6;
+// The update window is narrower than the bar: it shows the first four titles and the button
+// that holds the rest.
+constexpr int kUpdateMenuTitles = 5;
 constexpr int kManageStoriesMenu = 2;
 constexpr int kCheckForUpdateMenu = 4;
 constexpr int kHelpMenu = 5;
@@ -178,13 +181,14 @@ private:
                               int(timeout.count()));
         return recorder_.SilenceAfter(after, 500ms);
     }
-    // Chooses an item of a window's menu bar by pointer: the menu's title, then the item, the
-    // `item`-th of the menu's `items`. Returns the menu that opened, or nothing.
-    std::optional<XWindow> ChooseByPointer(const XWindow& window, int contentHeight, int title,
-                                           int item, int items) {
-        const QList<QRect> titles = desktop_.MenuTitles(window, contentHeight);
-        if (titles.size() <= title) {
-            qWarning("%d menu titles seen", int(titles.size()));
+    // Chooses an item of a window's menu bar by pointer, once the bar shows its `shown` titles:
+    // the menu's title, then the item, the `item`-th of the menu's `items`. Returns the menu
+    // that opened, or nothing.
+    std::optional<XWindow> ChooseByPointer(const XWindow& window, int contentHeight, int shown,
+                                           int title, int item, int items) {
+        const QList<QRect> titles = desktop_.WaitForMenuTitles(window, contentHeight, shown, 5000);
+        if (titles.size() != shown) {
+            qWarning("%d menu titles seen where the bar shows %d", int(titles.size()), shown);
             return std::nullopt;
         }
         const QList<XWindow> before = desktop_.VisibleWindows();
@@ -354,7 +358,7 @@ void DesktopTest::modalCheckKeepsTheCommandsOut() {
     QVERIFY(program);
     const XWindow main = program->MainWindow();
 
-    QVERIFY(ChooseByPointer(main, kMain, kCheckForUpdateMenu, 0, 1));
+    QVERIFY(ChooseByPointer(main, kMain, kMenuTitles, kCheckForUpdateMenu, 0, 1));
     const auto selfTest = desktop_.WaitForWindow(QStringLiteral("Self Test"), 5000);
     QVERIFY2(selfTest, "\"Check Now\" showed no version window");
     QVERIFY(
@@ -365,7 +369,8 @@ void DesktopTest::modalCheckKeepsTheCommandsOut() {
                               5000);
 
     // The update window's own bar, while the check runs modally: the command is inert.
-    const auto menu = ChooseByPointer(*update, kUpdateContentHeight, kManageStoriesMenu, 0, 1);
+    const auto menu =
+        ChooseByPointer(*update, kUpdateContentHeight, kUpdateMenuTitles, kManageStoriesMenu, 0, 1);
     QVERIFY(menu);
     QVERIFY2(!desktop_.WaitForWindow(QStringLiteral("Manage Stories"), 1500),
              "the story editor opened behind the modal check");
@@ -376,7 +381,7 @@ void DesktopTest::modalCheckKeepsTheCommandsOut() {
     // Once the check has ended the commands work again.
     QVERIFY(desktop_.Click(ProgramOnScreen::At(*update, kUpdateContentHeight, kUpdateCancel)));
     QVERIFY2(desktop_.WaitForWindowGone(update->id, 5000), "Cancel did not end the check");
-    QVERIFY(ChooseByPointer(main, kMain, kManageStoriesMenu, 0, 1));
+    QVERIFY(ChooseByPointer(main, kMain, kMenuTitles, kManageStoriesMenu, 0, 1));
     QVERIFY2(desktop_.WaitForWindow(QStringLiteral("Manage Stories"), 5000),
              "\"Open Story Window\" did nothing after the check");
 }
@@ -420,7 +425,7 @@ void DesktopTest::linksOpenWithTheDesktopOpener() {
                               10000);
 
     // "FABU Help" > "About...", the second of its two items.
-    QVERIFY(ChooseByPointer(program->MainWindow(), kMain, kHelpMenu, 1, 2));
+    QVERIFY(ChooseByPointer(program->MainWindow(), kMain, kMenuTitles, kHelpMenu, 1, 2));
     const auto about = desktop_.WaitForWindow(QStringLiteral("About..."), 5000);
     QVERIFY2(about, "\"About...\" showed no window");
     QVERIFY(desktop_.Click(ProgramOnScreen::At(*about, kAboutContentHeight, kVisitWebSite)));
@@ -492,23 +497,18 @@ void DesktopTest::screenReaderPressesTheDrawnButtons() {
 
 void DesktopTest::speechMessageStandsOverTheMainWindow() {
     QTemporaryDir nowhere;
+    // The message is the program's one window besides its main window.
+    QList<XWindow> others = desktop_.VisibleWindows();
     ProgramOnScreen* program = Launch([&](QProcessEnvironment& environment) {
         environment.insert(QStringLiteral("SPEECHD_ADDRESS"),
                            QStringLiteral("unix_socket:") + nowhere.filePath("speechd.sock"));
     });
     QVERIFY(program);
     const XWindow main = program->MainWindow();
-    std::optional<XWindow> box;
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        [&] {
-            for (const XWindow& window : desktop_.VisibleWindows()) {
-                if (window.id != main.id && window.box.width() > 100) {
-                    box = window;
-                }
-            }
-            return box.has_value();
-        }(),
-        "no message came up", 10000);
+    others.append(main);
+    // Where it is first seen mapped is where it stands: it is placed before it is mapped.
+    const auto box = desktop_.WaitForNewWindow(others, 10000);
+    QVERIFY2(box, "no message came up");
     QVERIFY2(main.box.contains(box->box.center()),
              qPrintable(QStringLiteral("the message stands at (%1, %2), the main window at "
                                        "(%3, %4) to (%5, %6)")

@@ -140,9 +140,17 @@ private:
         return before;
     }
     // Brings the main window to the top again, as a click on it would with a window manager.
-    void RaiseMain() {
-        desktop_.Raise(main_);
-        QTest::qWait(100);  // settling: xdotool leaves before the server has restacked
+    // xdotool leaves before the server has restacked, so this waits until the stack shows it.
+    bool RaiseMain() {
+        if (!desktop_.Raise(main_)) {
+            return false;
+        }
+        return QTest::qWaitFor(
+            [&] {
+                const QList<XWindow> windows = desktop_.VisibleWindows();
+                return !windows.isEmpty() && windows.last().id == main_.id;
+            },
+            5000);
     }
     // Clicks a title row and waits until the story is heard; the time from the click to it.
     std::optional<Clock::duration> ClickTitleAndListen(int row) {
@@ -288,9 +296,12 @@ void EndToEndTest::editorSavesStoryIntoTheList() {
     QVERIFY(program_.state() == QProcess::Running);
 
     // "Manage Stories" > "Open Story Window", by pointer.
-    const QList<QRect> titles = desktop_.MenuTitles(main_, kMainContentHeight);
+    const QList<QRect> titles =
+        desktop_.WaitForMenuTitles(main_, kMainContentHeight, kMenuTitles, 5000);
     QVERIFY2(titles.size() == kMenuTitles,
-             qPrintable(QStringLiteral("%1 menu titles seen").arg(titles.size())));
+             qPrintable(QStringLiteral("%1 menu titles seen where the bar shows %2")
+                            .arg(titles.size())
+                            .arg(kMenuTitles)));
     const QList<XWindow> before = desktop_.VisibleWindows();
     QVERIFY(desktop_.Click(titles.at(kManageStoriesMenu).center()));
     const auto menu = desktop_.WaitForNewWindow(before, 5000);
@@ -324,7 +335,7 @@ void EndToEndTest::editorSavesStoryIntoTheList() {
 
     // The new story is the first row, and clicking it reads the short text: a few words, then
     // silence, where the long tale would go on.
-    RaiseMain();
+    QVERIFY2(RaiseMain(), "the main window did not come to the top");
     const auto heard = ClickTitleAndListen(0);
     QVERIFY2(heard, "the saved story was not read");
     const auto end = WaitForSilence(AudioRecorder::Now(), 10s);
@@ -339,7 +350,7 @@ void EndToEndTest::deleteAsksAndRemovesTheStory() {
     QVERIFY(program_.state() == QProcess::Running);
     const QString file = home_.library() + QLatin1Char('/') + kShortTitle + QStringLiteral(".txt");
     QVERIFY(QFileInfo::exists(file));
-    RaiseMain();
+    QVERIFY2(RaiseMain(), "the main window did not come to the top");
     // Selects "A Short Poem", which is read to its end before the list is looked at again.
     const auto selected = ClickMain(TitleRow(0));
     QVERIFY2(WaitForSound(selected, 3s), "the row was not read");

@@ -70,6 +70,13 @@ bool DesktopSession::Start() {
         return false;
     }
     display_ = QStringLiteral(":%1").arg(display);
+    QString root;
+    if (!Xdotool({QStringLiteral("search"), QStringLiteral("--maxdepth"), QStringLiteral("0"),
+                  QStringLiteral("--name"), QString()},
+                 &root)) {
+        return false;
+    }
+    root_ = root.trimmed().toULongLong();
     return true;
 }
 
@@ -158,6 +165,9 @@ QList<DesktopSession::XWindow> DesktopSession::VisibleWindows() const {
             &ids);
     QList<XWindow> windows;
     for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (id.toULongLong() == root_) {
+            continue;
+        }
         if (auto window = Describe(id.toULongLong())) {
             windows.append(*window);
         }
@@ -282,6 +292,20 @@ QList<QRect> DesktopSession::MenuTitles(const XWindow& window, int contentHeight
     if (start >= 0) {
         titles.append(QRect(start, window.box.top(), last - start + 1, barHeight));
     }
+    return titles;
+}
+
+QList<QRect> DesktopSession::WaitForMenuTitles(const XWindow& window, int contentHeight, int count,
+                                               int timeoutMs) const {
+    QList<QRect> titles;
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        titles = MenuTitles(window, contentHeight);
+        if (titles.size() == count) {
+            break;
+        }
+        QTest::qWait(kPollMs);
+    } while (!deadline.hasExpired());
     return titles;
 }
 

@@ -44,7 +44,8 @@ public:
     // with DISPLAY set and every setting that would put Qt on another platform removed.
     [[nodiscard]] QProcessEnvironment ProgramEnvironment(const QProcessEnvironment& base) const;
 
-    // The mapped top-level windows, from the bottom of the stack to the top.
+    // The mapped top-level windows, from the bottom of the stack to the top; the root window,
+    // which xdotool counts among them, is not one.
     [[nodiscard]] QList<XWindow> VisibleWindows() const;
     // The mapped window with exactly this title, waiting up to timeoutMs for it.
     [[nodiscard]] std::optional<XWindow> WaitForWindow(const QString& name, int timeoutMs) const;
@@ -71,6 +72,10 @@ public:
     // content area `contentHeight` high, left to right, found in a screenshot as runs of dark
     // pixels: the gap between two titles is wider than a space between the words of one title.
     [[nodiscard]] QList<QRect> MenuTitles(const XWindow& window, int contentHeight) const;
+    // MenuTitles once it sees `count` titles, waiting up to timeoutMs: a window is mapped
+    // before it is painted, and its bar is black until then. On a timeout, the titles last seen.
+    [[nodiscard]] QList<QRect> WaitForMenuTitles(const XWindow& window, int contentHeight,
+                                                 int count, int timeoutMs) const;
 
     // Runs xdotool on this display; its standard output goes to `output` when given.
     bool Xdotool(const QStringList& arguments, QString* output = nullptr) const;
@@ -82,6 +87,7 @@ private:
 
     QProcess* xvfb_;
     QString display_;
+    quint64 root_ = 0;
     mutable QString error_;
 };
 
