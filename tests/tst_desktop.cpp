@@ -9,6 +9,7 @@
 #include "support/audiorecorder.h"
 #include "support/desktopsession.h"
 #include "support/httpserver.h"
+#include "support/longtale.h"
 #include "support/testhome.h"
 
 #include "buildinfo.h"
@@ -62,16 +63,8 @@ const QColor kWhiteFill{255, 255, 255};
 
 const QString kLibrary = QStringLiteral("Documents/VizovUrez Bookshelf");
 
-QByteArray LongTale() {
-    return QByteArray(
-               "Once upon a time a little red car lived in a garage at the end of a long and "
-               "winding road, and every morning it went out to see the world. ")
-        .repeated(40);
-}
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
+// Silence is half a second without sound: longer than the pauses between words and sentences.
+constexpr std::chrono::milliseconds kSilence = 500ms;
 
 QString ArtifactPath(const QString& name) {
     QDir().mkpath(QStringLiteral(FABULOR_ARTIFACTS_DIR));
@@ -120,26 +113,8 @@ private:
     }
     // Waits for the greeting to be heard and to end, so that what follows is heard apart.
     bool AfterGreeting() {
-        (void)QTest::qWaitFor([&] { return recorder_.FirstSoundAfter(launched_).has_value(); },
-                              15000);
-        const auto greeting = recorder_.FirstSoundAfter(launched_);
-        if (!greeting) {
-            return false;
-        }
-        return WaitForSilence(*greeting, 10s).has_value();
-    }
-    std::optional<Clock::time_point> WaitForSound(Clock::time_point after,
-                                                  std::chrono::milliseconds timeout) {
-        (void)QTest::qWaitFor([&] { return recorder_.FirstSoundAfter(after).has_value(); },
-                              int(timeout.count()));
-        return recorder_.FirstSoundAfter(after);
-    }
-    // The start of the first half second of silence after `after`.
-    std::optional<Clock::time_point> WaitForSilence(Clock::time_point after,
-                                                    std::chrono::milliseconds timeout) {
-        (void)QTest::qWaitFor([&] { return recorder_.SilenceAfter(after, 500ms).has_value(); },
-                              int(timeout.count()));
-        return recorder_.SilenceAfter(after, 500ms);
+        const auto greeting = recorder_.WaitForSound(launched_, 15s);
+        return greeting && recorder_.WaitForSilence(*greeting, kSilence, 10s);
     }
     // Chooses an item of a window's menu bar by pointer: the menu's title, then the item, the
     // `item`-th of the menu's `items`. Returns the menu that opened, or nothing.
@@ -215,7 +190,7 @@ void DesktopTest::typingAtStartLeavesTheBuiltInStories() {
     // would be over in one.
     const auto pressed = AudioRecorder::Now();
     QVERIFY(desktop_.Click(program->OnMain(kFirstRow)));
-    const auto heard = WaitForSound(pressed, 3s);
+    const auto heard = recorder_.WaitForSound(pressed, 3s);
     QVERIFY2(heard, "the first row read nothing");
     const bool long_story = QTest::qWaitFor(
         [&] { return recorder_.SoundSeconds(*heard, AudioRecorder::Now()) > 3; }, 10000);
@@ -238,7 +213,7 @@ void DesktopTest::endingSignalEndsTheReading() {
     QVERIFY2(AfterGreeting(), "the greeting was not heard to its end");
     const auto clicked = AudioRecorder::Now();
     QVERIFY(desktop_.Click(program->OnMain(kFirstTitle)));
-    const auto started = WaitForSound(clicked, 3s);
+    const auto started = recorder_.WaitForSound(clicked, 3s);
     QVERIFY2(started, "the story was not read");
     QTRY_VERIFY_WITH_TIMEOUT(recorder_.SoundSeconds(*started, AudioRecorder::Now()) > 1, 10000);
 
@@ -247,7 +222,7 @@ void DesktopTest::endingSignalEndsTheReading() {
     QVERIFY2(program->Process().waitForFinished(5000), "the program did not end");
     QCOMPARE(program->Process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(program->Process().exitCode(), 0);
-    const auto silence = WaitForSilence(sent, 10s);
+    const auto silence = recorder_.WaitForSilence(sent, kSilence, 10s);
     QVERIFY2(silence, "the reading went on after the program had ended");
     QVERIFY2(
         *silence - sent <= 500ms,
@@ -397,7 +372,7 @@ void DesktopTest::screenReaderPressesTheDrawnButtons() {
         qPrintable("rows after pressing the second: " + Describe(rowColours().first) + " " +
                    Describe(rowColours().second)),
         5000);
-    QVERIFY2(WaitForSound(pressed, 5s), "the Christmas story was not read");
+    QVERIFY2(recorder_.WaitForSound(pressed, 5s), "the Christmas story was not read");
     QVERIFY2(bus.DoAction(*first, QStringLiteral("Press")), qPrintable(bus.ErrorString()));
     QTRY_VERIFY2_WITH_TIMEOUT(
         rowColours() == std::pair(kChosen, kWhiteFill),

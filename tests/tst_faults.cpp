@@ -6,6 +6,7 @@
 
 #include "support/audiorecorder.h"
 #include "support/desktopsession.h"
+#include "support/longtale.h"
 #include "support/testapp.h"
 
 #include "app/module1.h"
@@ -49,17 +50,6 @@ const QString kUnavailable =
 const QString kCannotSpeak = QStringLiteral("I can't speak that text.");
 const QString kNotSaved =
     QStringLiteral("The story could not be saved. Any earlier story with this title is unchanged.");
-
-QByteArray LongTale() {
-    return QByteArray(
-               "Once upon a time a little red car lived in a garage at the end of a long and "
-               "winding road, and every morning it went out to see the world. ")
-        .repeated(40);
-}
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
 
 void Press(Canvas& pressArea) {
     QTest::mouseClick(&pressArea, Qt::LeftButton);
@@ -190,17 +180,14 @@ private slots:
     void readingStopsSoonAfterTheProgramDies();
 
 private:
+    // The recorder's waits; silence is a second of it.
     std::optional<Clock::time_point> WaitForSound(Clock::time_point after,
                                                   std::chrono::milliseconds timeout) {
-        (void)QTest::qWaitFor([&] { return recorder_.FirstSoundAfter(after).has_value(); },
-                              static_cast<int>(timeout.count()));
-        return recorder_.FirstSoundAfter(after);
+        return recorder_.WaitForSound(after, timeout);
     }
     std::optional<Clock::time_point> WaitForSilence(Clock::time_point after,
                                                     std::chrono::milliseconds timeout) {
-        (void)QTest::qWaitFor([&] { return recorder_.SilenceAfter(after, 1s).has_value(); },
-                              static_cast<int>(timeout.count()));
-        return recorder_.SilenceAfter(after, 1s);
+        return recorder_.WaitForSilence(after, 1s, timeout);
     }
     // Waits for the greeting of a new start to be over, so that what follows is a reading's.
     bool WaitForGreeting(Clock::time_point started) {
@@ -531,7 +518,7 @@ void FaultsTest::anotherProgramCutsTheStory() {
     Press(GUI().Canvas3());
     QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Continue"));
     const auto paused = AudioRecorder::Now();
-    QVERIFY(QTest::qWaitFor([&] { return recorder_.RecordedUntil() >= paused + 1500ms; }, 5000));
+    QVERIFY(recorder_.WaitRecordedUntil(paused + 1500ms));
     QVERIFY2(recorder_.SilentBetween(paused, paused + 1500ms), "the story went on by itself");
 
     // ...and Continue takes it up at once.

@@ -1,6 +1,7 @@
 // The speech layer against the real speech-dispatcher, listened to on the null sink.
 
 #include "support/audiorecorder.h"
+#include "support/speechservice.h"
 
 #include "platform/speech.h"
 #include "platform/speechtesting.h"
@@ -68,31 +69,18 @@ private:
     PrivateSpeechService service_;
     AudioRecorder recorder_{service_.Sink()};
 
-    // The first sound at or after `after`, waiting up to `timeout` for it.
+    // The recorder's waits, with the bound that most of these tests need.
     std::optional<Clock::time_point> WaitForSound(Clock::time_point after,
                                                   std::chrono::milliseconds timeout = 3s) {
-        if (!QTest::qWaitFor([&] { return recorder_.FirstSoundAfter(after).has_value(); },
-                             static_cast<int>(timeout.count()))) {
-            return std::nullopt;
-        }
-        return recorder_.FirstSoundAfter(after);
+        return recorder_.WaitForSound(after, timeout);
     }
-    // The start of the first silence of `span` at or after `after`, waiting up to `timeout`.
     std::optional<Clock::time_point> WaitForSilence(Clock::time_point after,
                                                     std::chrono::milliseconds span,
                                                     std::chrono::milliseconds timeout = 3s) {
-        if (!QTest::qWaitFor([&] { return recorder_.SilenceAfter(after, span).has_value(); },
-                             static_cast<int>(timeout.count()))) {
-            return std::nullopt;
-        }
-        return recorder_.SilenceAfter(after, span);
+        return recorder_.WaitForSilence(after, span, timeout);
     }
     [[nodiscard]] bool WaitRecordedUntil(Clock::time_point until) {
-        const auto timeout =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - AudioRecorder::Now()) +
-            5s;
-        return QTest::qWaitFor([&] { return recorder_.RecordedUntil() >= until; },
-                               static_cast<int>(timeout.count()));
+        return recorder_.WaitRecordedUntil(until);
     }
 
     struct Reading {
