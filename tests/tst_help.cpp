@@ -1,6 +1,7 @@
 // The help window, the help printout read back from its PDF, the Free Stories window and the
 // about window.
 
+#include "support/designcheck.h"
 #include "support/testapp.h"
 
 #include "app/app.h"
@@ -168,13 +169,8 @@ void HelpTest::init() {
 void HelpTest::helpWindowDesign() {
     RunningApp app;
     class Help& help = Help();
-    QCOMPARE(help.windowTitle(), QStringLiteral("Help"));
-    QCOMPARE(help.content()->size(), QSize(410, 296));
+    QCOMPARE(FrameOf(help), (FrameDesign{.title = "Help", .content = {410, 296}}));
     QVERIFY(help.isVisible());
-    QCOMPARE(help.minimumSize(), help.maximumSize());
-    QVERIFY(help.windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(!(help.windowFlags() & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(help.windowFlags() & Qt::WindowMaximizeButtonHint));
 
     TextArea& area = help.TextArea1();
     QCOMPARE(area.geometry(), QRect(20, 20, 370, 256));
@@ -400,10 +396,7 @@ void HelpTest::freeStoriesDesign() {
     QVERIFY(chooseMenuItem("FreeStoriesOpen"));
     class FreeStoryURL& window = FreeStoryURL();
     QCOMPARE(Window::FrontWindow(), &window);
-    QCOMPARE(window.windowTitle(), QStringLiteral("Free Stories"));
-    QCOMPARE(window.content()->size(), QSize(412, 200));
-    QCOMPARE(window.minimumSize(), window.maximumSize());
-    QVERIFY(!(window.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QCOMPARE(FrameOf(window), (FrameDesign{.title = "Free Stories", .content = {412, 200}}));
     QCOMPARE(window.ShownMenuBar(), App().menuBar());
 
     QCOMPARE(window.PushButton1().geometry(), QRect(103, 24, 206, 20));
@@ -465,9 +458,7 @@ void HelpTest::aboutBoxDesign() {
     QVERIFY(chooseMenuItem("FABUHelpAbout"));
     class AboutBox& about = AboutBox();
     QCOMPARE(Window::FrontWindow(), &about);
-    QCOMPARE(about.windowTitle(), QStringLiteral("About..."));
-    QCOMPARE(about.content()->size(), QSize(264, 258));
-    QCOMPARE(about.minimumSize(), about.maximumSize());
+    QCOMPARE(FrameOf(about), (FrameDesign{.title = "About...", .content = {264, 258}}));
     QCOMPARE(about.ShownMenuBar(), App().menuBar());
 
     const QList<std::pair<QWidget*, QRect>> boxes = {

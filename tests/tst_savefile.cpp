@@ -1,6 +1,7 @@
 // The save window and the story files it writes: names, contents, replacing, the title list,
 // cancelling, and what a refused title or a failed write leaves behind.
 
+#include "support/designcheck.h"
 #include "support/testapp.h"
 
 #include "library/managestories.h"
@@ -75,6 +76,24 @@ private:
     void (*oldHandler_)(int) = nullptr;
 };
 
+const QColor kWhite{255, 255, 255};
+
+// The save window's controls, in the order the window makes them.
+const QList<ControlRow> kControls = {
+    {"StoryName", {21, 80, 454, 38}, "", 30, false},
+    {"StaticText1",
+     {120, 20, 257, 48},
+     "Enter title for this story and click on \"Save Story\"",
+     20,
+     true},
+    {"RR1", {47, 142, 150, 30}, {}, 0, false, kWhite},
+    {"Label1", {48, 144, 150, 25}, "Save Story", 18, true},
+    {"SaveStoryFile", {47, 141, 150, 30}},
+    {"RR2", {301, 142, 150, 30}, {}, 0, false, kWhite},
+    {"Label2", {301, 144, 150, 25}, "Cancel", 18, true},
+    {"Cancel", {301, 142, 150, 30}},
+};
+
 }  // namespace
 
 class SaveFileTest : public QObject {
@@ -108,84 +127,35 @@ void SaveFileTest::windowDesign() {
     RunningApp app;
     click(ManageStories().SaveFileAs());
     class SaveFile& save = SaveFile();
-    QCOMPARE(save.windowTitle(), QStringLiteral("Save Story File"));
-    QCOMPARE(save.content()->size(), QSize(495, 192));
-    QCOMPARE(save.minimumSize(), save.maximumSize());
-    QVERIFY(save.windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(save.windowFlags() & Qt::WindowMinimizeButtonHint);
-    QVERIFY(!(save.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(FrameOf(save), (FrameDesign{.title = "Save Story File",
+                                         .content = {495, 192},
+                                         .closeBox = true,
+                                         .minimizeBox = true,
+                                         .maximizeBox = false}));
     QVERIFY(save.OwnMenuBar() == nullptr);
     QCOMPARE(save.StaticText1().Text().size(), 52);
+    CheckCreationOrder(save, kControls);
 
-    QStringList order;
     QStringList takeFocus;
-    for (QObject* child : save.content()->children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (widget && !widget->objectName().isEmpty()) {
-            order << widget->objectName();
-            if (widget->focusPolicy() != Qt::NoFocus) {
-                takeFocus << widget->objectName();
-            }
+    for (QWidget* widget :
+         save.content()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!widget->objectName().isEmpty() && widget->focusPolicy() != Qt::NoFocus) {
+            takeFocus << widget->objectName();
         }
     }
-    QCOMPARE(order, QStringList({"StoryName", "StaticText1", "RR1", "Label1", "SaveStoryFile",
-                                 "RR2", "Label2", "Cancel"}));
     QCOMPARE(takeFocus, QStringList{"StoryName"});
     QCOMPARE(save.StoryName().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
 void SaveFileTest::controls_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("box");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("size");
-    QTest::addColumn<bool>("bold");
-    struct Row {
-        const char* name;
-        QRect box;
-        QString text;
-        int size;
-        bool bold;
-    };
-    const QList<Row> rows = {
-        {"StoryName", {21, 80, 454, 38}, "", 30, false},
-        {"StaticText1",
-         {120, 20, 257, 48},
-         "Enter title for this story and click on \"Save Story\"",
-         20,
-         true},
-        {"RR1", {47, 142, 150, 30}, "", 0, false},
-        {"Label1", {48, 144, 150, 25}, "Save Story", 18, true},
-        {"SaveStoryFile", {47, 141, 150, 30}, "", 0, false},
-        {"RR2", {301, 142, 150, 30}, "", 0, false},
-        {"Label2", {301, 144, 150, 25}, "Cancel", 18, true},
-        {"Cancel", {301, 142, 150, 30}, "", 0, false},
-    };
-    for (const Row& row : rows) {
-        QTest::newRow(row.name) << QString::fromLatin1(row.name) << row.box << row.text << row.size
-                                << row.bold;
-    }
+    AddControlRows(kControls);
 }
 
 void SaveFileTest::controls() {
-    QFETCH(QString, name);
-    QFETCH(QRect, box);
-    QFETCH(QString, text);
-    QFETCH(int, size);
-    QFETCH(bool, bold);
+    QFETCH(ControlRow, control);
     RunningApp app;
     click(ManageStories().SaveFileAs());
-    QWidget* control = SaveFile().content()->findChild<QWidget*>(name);
-    QVERIFY2(control, qPrintable(name));
-    QCOMPARE(control->geometry(), box);
-    if (auto* label = qobject_cast<Label*>(control)) {
-        QCOMPARE(label->Text(), text);
-        QCOMPARE(label->textFormat(), Qt::PlainText);
-    }
-    if (size > 0) {
-        QCOMPARE(control->font().pixelSize(), size);
-        QCOMPARE(control->font().bold(), bold);
-    }
+    CheckControl(SaveFile(), control);
 }
 
 void SaveFileTest::save_data() {

@@ -1,6 +1,7 @@
 // The story editor: its design, loading a text file, the load-folder choice, clearing, and
 // bringing up the save window.
 
+#include "support/designcheck.h"
 #include "support/realdialog.h"
 #include "support/testapp.h"
 
@@ -45,6 +46,31 @@ QByteArray saveStory(const TestHome& home, const QString& title) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+const QColor kWhite{255, 255, 255};
+
+// The story editor's controls, in the order the window makes them.
+const QList<ControlRow> kControls = {
+    {"EditField1", {20, 50, 415, 322}, "", 20, false},
+    {"GroupBox1", {456, 133, 205, 100}, "Select Load Folder", 16, true},
+    {"RadioButton1", {464, 165, 186, 20}, "VizovUrez Bookshelf", 16, true},
+    {"RadioButton2", {464, 197, 186, 20}, "My Documents", 16, true},
+    {"StaticText1", {22, 20, 413, 20}, "Text Field", 20, true},
+    {"StaticText2",
+     {20, 391, 424, 42},
+     "Words with ALL CAPITAL LETTERS will be spelled out; change THIS to This or this.",
+     16,
+     true},
+    {"RR1", {492, 50, 125, 50}, {}, 0, false, kWhite},
+    {"Label1", {493, 48, 125, 50}, "Load File", 20, true},
+    {"LoadFile", {492, 50, 125, 50}},
+    {"RR2", {492, 245, 125, 50}, {}, 0, false, kWhite},
+    {"Label2", {492, 245, 125, 50}, "Save File", 20, true},
+    {"SaveFileAs", {492, 245, 125, 50}},
+    {"RR3", {482, 322, 150, 50}, {}, 0, false, kWhite},
+    {"Label3", {482, 322, 150, 50}, "Clear All Text", 20, true},
+    {"ClearText", {482, 322, 150, 50}},
+};
+
 }  // namespace
 
 class StoryEditorTest : public QObject {
@@ -77,13 +103,12 @@ private slots:
 void StoryEditorTest::windowDesign() {
     RunningApp app;
     class ManageStories& editor = ManageStories();
-    QCOMPARE(editor.windowTitle(), QStringLiteral("Manage Stories"));
-    QCOMPARE(editor.content()->size(), QSize(681, 453));
+    QCOMPARE(FrameOf(editor), (FrameDesign{.title = "Manage Stories",
+                                           .content = {681, 453},
+                                           .closeBox = true,
+                                           .minimizeBox = false,
+                                           .maximizeBox = false}));
     QVERIFY(editor.isVisible());
-    QCOMPARE(editor.minimumSize(), editor.maximumSize());
-    QVERIFY(editor.windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(!(editor.windowFlags() & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(editor.windowFlags() & Qt::WindowMaximizeButtonHint));
     // No bar of its own: the application's bar serves.
     QVERIFY(editor.OwnMenuBar() == nullptr);
     QVERIFY(editor.MenuAction("ManageStoriesOpen") != nullptr);
@@ -94,86 +119,20 @@ void StoryEditorTest::windowDesign() {
     QCOMPARE(text.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(text.Text(), QString());
 
-    // The creation order is the stacking order.
-    QStringList order;
-    for (QObject* child : editor.content()->children()) {
-        if (child->isWidgetType() && !child->objectName().isEmpty()) {
-            order << child->objectName();
-        }
-    }
-    QCOMPARE(order, QStringList({"EditField1", "GroupBox1", "RadioButton1", "RadioButton2",
-                                 "StaticText1", "StaticText2", "RR1", "Label1", "LoadFile", "RR2",
-                                 "Label2", "SaveFileAs", "RR3", "Label3", "ClearText"}));
+    CheckCreationOrder(editor, kControls);
     for (const char* pressArea : {"LoadFile", "SaveFileAs", "ClearText"}) {
         QCOMPARE(editor.content()->findChild<QWidget*>(pressArea)->focusPolicy(), Qt::NoFocus);
     }
 }
 
 void StoryEditorTest::controls_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("box");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("size");
-    QTest::addColumn<bool>("bold");
-    struct Row {
-        const char* name;
-        QRect box;
-        QString text;
-        int size;
-        bool bold;
-    };
-    const QList<Row> rows = {
-        {"EditField1", {20, 50, 415, 322}, "", 20, false},
-        {"GroupBox1", {456, 133, 205, 100}, "Select Load Folder", 16, true},
-        {"RadioButton1", {464, 165, 186, 20}, "VizovUrez Bookshelf", 16, true},
-        {"RadioButton2", {464, 197, 186, 20}, "My Documents", 16, true},
-        {"StaticText1", {22, 20, 413, 20}, "Text Field", 20, true},
-        {"StaticText2",
-         {20, 391, 424, 42},
-         "Words with ALL CAPITAL LETTERS will be spelled out; change THIS to This or this.",
-         16,
-         true},
-        {"RR1", {492, 50, 125, 50}, "", 0, false},
-        {"Label1", {493, 48, 125, 50}, "Load File", 20, true},
-        {"LoadFile", {492, 50, 125, 50}, "", 0, false},
-        {"RR2", {492, 245, 125, 50}, "", 0, false},
-        {"Label2", {492, 245, 125, 50}, "Save File", 20, true},
-        {"SaveFileAs", {492, 245, 125, 50}, "", 0, false},
-        {"RR3", {482, 322, 150, 50}, "", 0, false},
-        {"Label3", {482, 322, 150, 50}, "Clear All Text", 20, true},
-        {"ClearText", {482, 322, 150, 50}, "", 0, false},
-    };
-    for (const Row& row : rows) {
-        QTest::newRow(row.name) << QString::fromLatin1(row.name) << row.box << row.text << row.size
-                                << row.bold;
-    }
+    AddControlRows(kControls);
 }
 
 void StoryEditorTest::controls() {
-    QFETCH(QString, name);
-    QFETCH(QRect, box);
-    QFETCH(QString, text);
-    QFETCH(int, size);
-    QFETCH(bool, bold);
+    QFETCH(ControlRow, control);
     RunningApp app;
-    QWidget* control = ManageStories().content()->findChild<QWidget*>(name);
-    QVERIFY2(control, qPrintable(name));
-    QCOMPARE(control->geometry(), box);
-    if (auto* label = qobject_cast<Label*>(control)) {
-        QCOMPARE(label->Text(), text);
-        QCOMPARE(label->textFormat(), Qt::PlainText);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        QCOMPARE(button->text(), text);
-    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
-        QCOMPARE(group->title(), text);
-    }
-    if (size > 0) {
-        QCOMPARE(control->font().pixelSize(), size);
-        QCOMPARE(control->font().bold(), bold);
-    }
-    if (auto* face = qobject_cast<RoundRectangle*>(control)) {
-        QCOMPARE(face->FillColor(), QColor(255, 255, 255));
-    }
+    CheckControl(ManageStories(), control);
 }
 
 void StoryEditorTest::firstOpenIsEmptyWithMyDocuments() {
