@@ -1,5 +1,6 @@
 // Reading a story and the reading controls, against the recorded speech service.
 
+#include "support/realdialog.h"
 #include "support/testapp.h"
 
 #include "app/module1.h"
@@ -12,7 +13,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -141,14 +146,47 @@ void ReadingTest::speakFailureIsReported() {
 }
 
 void ReadingTest::speechUnavailableIsReported() {
-    SpeechTesting::UseRecorder({.available = false});
-    RunningApp app(RunningApp::Speech::Recorded, stories);
-    // RunningApp starts recording again with the defaults; open once more without speech.
-    SpeechTesting::UseRecorder({.available = false});
+    // As on a computer without a speech service: no speech and no voice. The start-up message
+    // is a real message box, answered as a person would, so that what had been done by the
+    // time it came up can be seen.
+    std::optional<AnswerDialog> person;
+    QString message;
+    QStringList spokenBeforeTheMessage;
+    RunningApp app(RunningApp::Speech::Recorded,
+                   [&](const TestHome& home) {
+                       stories(home);
+                       Modal::SetScripted(false);
+                       person.emplace(
+                           QMessageBox::staticMetaObject,
+                           [&](QDialog& dialog) {
+                               auto& box = static_cast<QMessageBox&>(dialog);
+                               message = box.text();
+                               spokenBeforeTheMessage = SpeechTesting::Log();
+                               box.button(QMessageBox::Ok)->click();
+                           },
+                           QStringLiteral("the start-up message"));
+                   },
+                   {.available = false, .hasVoice = false});
+    Modal::SetScripted(true);
+    QVERIFY(person->Answered());
+    QCOMPARE(message, kUnavailable);
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kUnavailable});
+    // The message came first; then the window went on to list the titles and greet.
+    QCOMPARE(spokenBeforeTheMessage, QStringList());
+    QCOMPARE(SpeechTesting::Log(), QStringList{"system: May I tell you a story?"});
+    QCOMPARE(listedTitles(), QStringList({"Moon", "notes.rtf", "Pictures", "Star", "Sun"}));
+
+    // Again on every title click and every Stop; with no channel nothing is read.
     MessageBoxes::ClearShown();
+    GUI().PauseContinue().SetText("Continue");
     clickListedTitle("Moon");
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kUnavailable});
+    QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Pause"));
+    GUI().PauseContinue().SetText("Continue");
     pressButton(GUI().Canvas2());
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList({kUnavailable, kUnavailable}));
+    QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Pause"));
+    QCOMPARE(SpeechTesting::Log().filter(" speak: "), QStringList());
 }
 
 void ReadingTest::noDefaultVoiceEver() {

@@ -9,7 +9,6 @@
 #include "platform/messagedialog.h"
 #include "platform/opendialog.h"
 #include "platform/printing.h"
-#include "platform/speechtesting.h"
 #include "platform/window.h"
 
 #include <QtGlobal>
@@ -27,11 +26,12 @@ void clearScriptedAnswers() {
 }
 }  // namespace
 
-RunningApp::RunningApp(Speech speech, const std::function<void(const TestHome&)>& prepare) {
+RunningApp::RunningApp(Speech speech, const std::function<void(const TestHome&)>& prepare,
+                       const SpeechTesting::Settings& recorded) {
     Modal::SetScripted(true);
     clearScriptedAnswers();
     if (speech == Speech::Recorded) {
-        SpeechTesting::UseRecorder();
+        SpeechTesting::UseRecorder(recorded);
     } else {
         SpeechTesting::UseSystem();
     }

@@ -2,6 +2,8 @@
 
 #include "testhome.h"
 
+#include "platform/speechtesting.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,8 +19,10 @@ class RunningApp {
 public:
     enum class Speech { Recorded, Real };
     // prepare runs in the fresh HOME before start-up, to lay out the files a test starts with.
+    // Recorded speech gives the results that `recorded` sets, from start-up on.
     explicit RunningApp(Speech speech = Speech::Recorded,
-                        const std::function<void(const TestHome&)>& prepare = {});
+                        const std::function<void(const TestHome&)>& prepare = {},
+                        const SpeechTesting::Settings& recorded = {});
     ~RunningApp();
     RunningApp(const RunningApp&) = delete;
     RunningApp& operator=(const RunningApp&) = delete;
