@@ -99,8 +99,8 @@ private:
     // (after a failed check) when its main window did not come.
     ProgramOnScreen* Launch(const std::function<void(QProcessEnvironment&)>& adjust = {}) {
         home_.emplace();
-        home_->writeFile(kLibrary + QStringLiteral("/Long Tale.txt"), LongTale());
-        program_.emplace(desktop_, home_->path());
+        home_->WriteFile(kLibrary + QStringLiteral("/Long Tale.txt"), LongTale());
+        program_.emplace(desktop_, home_->Path());
         if (adjust) {
             adjust(program_->Environment());
         }
@@ -233,9 +233,9 @@ void DesktopTest::endingSignalEndsTheReading() {
 
 void DesktopTest::modalCheckKeepsTheCommandsOut() {
     HttpServer server;
-    server.holdRequests();
+    server.HoldRequests();
     // The version file is asked for through the system's proxy setting, here the test's server.
-    const QUrl proxy(server.url(QStringLiteral("/")));
+    const QUrl proxy(server.Url(QStringLiteral("/")));
     ProgramOnScreen* program = Launch([&](QProcessEnvironment& environment) {
         environment.insert(QStringLiteral("http_proxy"),
                            QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()));
@@ -252,7 +252,7 @@ void DesktopTest::modalCheckKeepsTheCommandsOut() {
         desktop_.Click(ProgramOnScreen::At(*selfTest, kSelfTestContentHeight, kCheckForUpdates)));
     const auto update = desktop_.WaitForWindow(QStringLiteral("Update"), 5000);
     QVERIFY2(update, "\"Check for Updates\" showed no update window");
-    QTRY_VERIFY2_WITH_TIMEOUT(!server.requests().isEmpty(), "the version file was not asked for",
+    QTRY_VERIFY2_WITH_TIMEOUT(!server.Requests().isEmpty(), "the version file was not asked for",
                               5000);
 
     // The update window's own bar, while the check runs modally: the command is inert.

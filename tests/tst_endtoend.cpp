@@ -143,15 +143,15 @@ void EndToEndTest::initTestCase() {
     QVERIFY2(recorder_.Start(), qPrintable(recorder_.ErrorString()));
     QVERIFY(soundFile_.Start(ArtifactPath(QStringLiteral("endtoend-session.wav"))));
     QVERIFY2(desktop_.Start(), qPrintable(desktop_.ErrorString()));
-    QVERIFY(!QFileInfo::exists(home_.library()));
+    QVERIFY(!QFileInfo::exists(home_.Library()));
 
     QProcessEnvironment environment =
         desktop_.ProgramEnvironment(QProcessEnvironment::systemEnvironment());
-    environment.insert(QStringLiteral("HOME"), home_.path());
+    environment.insert(QStringLiteral("HOME"), home_.Path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                       home_.path() + QStringLiteral("/.config"));
+                       home_.Path() + QStringLiteral("/.config"));
     program_.setProcessEnvironment(environment);
-    program_.setWorkingDirectory(home_.path());
+    program_.setWorkingDirectory(home_.Path());
     program_.setProcessChannelMode(QProcess::ForwardedChannels);
     program_.setStandardInputFile(QProcess::nullDevice());
     launched_ = AudioRecorder::Now();
@@ -184,8 +184,8 @@ void EndToEndTest::firstStartCreatesLibraryAndGreets() {
     QCOMPARE(main_.box.width(), 717);
     QVERIFY2(main_.box.height() > kMainContentHeight, "the main window shows no menu bar");
 
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home_.library()).isDir(), 5000);
-    QVERIFY(QDir(home_.library()).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home_.Library()).isDir(), 5000);
+    QVERIFY(QDir(home_.Library()).isEmpty());
 
     // "May I tell you a story?" is a few words: sound, then silence.
     const auto greeting = recorder_.WaitForSound(launched_, 15s);
@@ -202,7 +202,7 @@ void EndToEndTest::firstStartCreatesLibraryAndGreets() {
 
 void EndToEndTest::droppedStoryIsListedAfterRebuild() {
     QVERIFY(program_.state() == QProcess::Running);
-    home_.writeFile(kLibrary + QLatin1Char('/') + kLongTitle + QStringLiteral(".txt"), LongTale());
+    home_.WriteFile(kLibrary + QLatin1Char('/') + kLongTitle + QStringLiteral(".txt"), LongTale());
 
     // The folder is not watched: until a rebuild the list has no row to click.
     const auto early = ClickMain(TitleRow(0));
@@ -286,7 +286,7 @@ void EndToEndTest::editorSavesStoryIntoTheList() {
     QVERIFY(desktop_.Type(kShortTitle));
     QVERIFY(desktop_.Click(ProgramOnScreen::At(*save, kSaveContentHeight, kSaveStory)));
 
-    const QString file = home_.library() + QLatin1Char('/') + kShortTitle + QStringLiteral(".txt");
+    const QString file = home_.Library() + QLatin1Char('/') + kShortTitle + QStringLiteral(".txt");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(file), 5000);
     QFile story(file);
     QVERIFY(story.open(QIODevice::ReadOnly));
@@ -308,7 +308,7 @@ void EndToEndTest::editorSavesStoryIntoTheList() {
 
 void EndToEndTest::deleteAsksAndRemovesTheStory() {
     QVERIFY(program_.state() == QProcess::Running);
-    const QString file = home_.library() + QLatin1Char('/') + kShortTitle + QStringLiteral(".txt");
+    const QString file = home_.Library() + QLatin1Char('/') + kShortTitle + QStringLiteral(".txt");
     QVERIFY(QFileInfo::exists(file));
     RaiseMain();
     // Selects "A Short Poem", which is read to its end before the list is looked at again.
@@ -336,7 +336,7 @@ void EndToEndTest::deleteAsksAndRemovesTheStory() {
     QVERIFY(desktop_.Key(QStringLiteral("shift+Tab space")));
     QVERIFY2(desktop_.WaitForWindowGone(box->id, 5000), "OK did not close the confirmation");
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(file), 5000);
-    QCOMPARE(QDir(home_.library()).entryList(QDir::Files), QStringList{kLongTitle + ".txt"});
+    QCOMPARE(QDir(home_.Library()).entryList(QDir::Files), QStringList{kLongTitle + ".txt"});
 
     // The list was rebuilt: one row, the long tale, and nothing where the second row stood.
     const auto nothing = ClickMain(TitleRow(1));

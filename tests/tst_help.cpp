@@ -246,7 +246,7 @@ void HelpTest::printout() {
     const QString pdf = output_.filePath(QTest::currentDataTag() + QStringLiteral(".pdf"));
     PrintDialogs::SetNextOutputFile(pdf);
     const QDateTime before = QDateTime::currentDateTime();
-    QVERIFY(chooseMenuItem("FilePrintHelp"));
+    QVERIFY(ChooseMenuItem("FilePrintHelp"));
     const QDateTime after = QDateTime::currentDateTime();
 
     QCOMPARE(PrintDialogs::ShownCount(), 1);
@@ -296,7 +296,7 @@ void HelpTest::pageGeometry() {
     Help().TextArea1().SetText(numberedLines(150));
     const QString pdf = output_.filePath(QStringLiteral("geometry.pdf"));
     PrintDialogs::SetNextOutputFile(pdf);
-    QVERIFY(chooseMenuItem("FilePrintHelp"));
+    QVERIFY(ChooseMenuItem("FilePrintHelp"));
     QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Page size:\\s+612 x 792 pts")));
 
     constexpr double margin = 36;
@@ -332,7 +332,7 @@ void HelpTest::pageGeometry() {
         const QString full = output_.filePath(QStringLiteral("full.pdf"));
         Help().TextArea1().SetText(exact);
         PrintDialogs::SetNextOutputFile(full);
-        QVERIFY(chooseMenuItem("FilePrintHelp"));
+        QVERIFY(ChooseMenuItem("FilePrintHelp"));
         QCOMPARE(pageCount(full), 2);
         QCOMPARE(tokenNumbers(pageTexts(full)), oneTo(2 * perPage));
         GUI().Show();
@@ -341,16 +341,16 @@ void HelpTest::pageGeometry() {
 
 void HelpTest::printsEditedTextThenForgetsIt() {
     RunningApp app;
-    QVERIFY(chooseMenuItem("HelpShow"));
+    QVERIFY(ChooseMenuItem("HelpShow"));
     Help().TextArea1().SetText("N0001 edited by the user");
     const QString pdf = output_.filePath(QStringLiteral("edited.pdf"));
     PrintDialogs::SetNextOutputFile(pdf);
-    QVERIFY(chooseMenuItem("FilePrintHelp"));
+    QVERIFY(ChooseMenuItem("FilePrintHelp"));
     QVERIFY(Window::Find<class Help>() == nullptr);
     QVERIFY(pageTexts(pdf).join(' ').contains("N0001 edited by the user"));
 
     GUI().Show();
-    QVERIFY(chooseMenuItem("HelpShow"));
+    QVERIFY(ChooseMenuItem("HelpShow"));
     QCOMPARE(Help().TextArea1().Text(), HelpText());
 }
 
@@ -358,7 +358,7 @@ void HelpTest::printingWhileClosedPrintsDesignText() {
     RunningApp app;
     const QString pdf = output_.filePath(QStringLiteral("design.pdf"));
     PrintDialogs::SetNextOutputFile(pdf);
-    QVERIFY(chooseMenuItem("FilePrintHelp"));
+    QVERIFY(ChooseMenuItem("FilePrintHelp"));
     QVERIFY(Window::Find<class Help>() == nullptr);
     QCOMPARE(pageCount(pdf), 1);
     const QString printed = pageTexts(pdf).join(' ').simplified();
@@ -377,10 +377,10 @@ void HelpTest::cancelledDialogPrintsNothingAndCloses() {
     QFETCH(bool, helpOpen);
     RunningApp app;
     if (helpOpen) {
-        QVERIFY(chooseMenuItem("HelpShow"));
+        QVERIFY(ChooseMenuItem("HelpShow"));
     }
     PrintDialogs::SetNextCancel();
-    QVERIFY(chooseMenuItem("FilePrintHelp"));
+    QVERIFY(ChooseMenuItem("FilePrintHelp"));
     QCOMPARE(PrintDialogs::ShownCount(), 1);
     QVERIFY(Window::Find<class Help>() == nullptr);
     QVERIFY(MessageBoxes::Shown().isEmpty());
@@ -393,7 +393,7 @@ void HelpTest::cancelledDialogPrintsNothingAndCloses() {
 
 void HelpTest::freeStoriesDesign() {
     RunningApp app;
-    QVERIFY(chooseMenuItem("FreeStoriesOpen"));
+    QVERIFY(ChooseMenuItem("FreeStoriesOpen"));
     class FreeStoryURL& window = FreeStoryURL();
     QCOMPARE(Window::FrontWindow(), &window);
     QCOMPARE(FrameOf(window), (FrameDesign{.title = "Free Stories", .content = {412, 200}}));
@@ -432,7 +432,7 @@ void HelpTest::freeStoriesButtonOpensSiteAndCloses_data() {
 void HelpTest::freeStoriesButtonOpensSiteAndCloses() {
     QFETCH(bool, byReturnKey);
     RunningApp app;
-    QVERIFY(chooseMenuItem("FreeStoriesOpen"));
+    QVERIFY(ChooseMenuItem("FreeStoriesOpen"));
     class FreeStoryURL* first = &FreeStoryURL();
     if (byReturnKey) {
         QTest::keyClick(first, Qt::Key_Return);
@@ -448,14 +448,14 @@ void HelpTest::freeStoriesButtonOpensSiteAndCloses() {
     QPointer<class FreeStoryURL> gone(first);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(gone.isNull());
-    QVERIFY(chooseMenuItem("FreeStoriesOpen"));
+    QVERIFY(ChooseMenuItem("FreeStoriesOpen"));
     QVERIFY(FreeStoryURL().isVisible());
     QCOMPARE(FreeStoryURL().PushButton1().Caption(), QStringLiteral("Go to Gutenberg Web Site"));
 }
 
 void HelpTest::aboutBoxDesign() {
     RunningApp app;
-    QVERIFY(chooseMenuItem("FABUHelpAbout"));
+    QVERIFY(ChooseMenuItem("FABUHelpAbout"));
     class AboutBox& about = AboutBox();
     QCOMPARE(Window::FrontWindow(), &about);
     QCOMPARE(FrameOf(about), (FrameDesign{.title = "About...", .content = {264, 258}}));
@@ -491,7 +491,7 @@ void HelpTest::aboutBoxDesign() {
 
 void HelpTest::aboutBoxButtonsOpenLinksAndStay() {
     RunningApp app;
-    QVERIFY(chooseMenuItem("FABUHelpAbout"));
+    QVERIFY(ChooseMenuItem("FABUHelpAbout"));
     class AboutBox& about = AboutBox();
     const QString mail = "mailto:" + QString::fromLatin1(buildinfo::kAuthorEmail);
     const QString site = QString::fromLatin1(buildinfo::kWebsite);
@@ -507,19 +507,19 @@ void HelpTest::aboutBoxButtonsOpenLinksAndStay() {
 
 void HelpTest::aboutBoxReadsVersionOncePerWindow() {
     RunningApp app;
-    QVERIFY(chooseMenuItem("FABUHelpAbout"));
+    QVERIFY(ChooseMenuItem("FABUHelpAbout"));
     QCOMPARE(AboutBox().StaticText4().Text(), App().LongVersion());
     QVERIFY(AboutBox().StaticText4().Text() != QLatin1String("1.2.0 Intel"));
 
     // Showing the open window again reads nothing again.
     AboutBox().StaticText4().SetText("changed");
     GUI().Show();
-    QVERIFY(chooseMenuItem("FABUHelpAbout"));
+    QVERIFY(ChooseMenuItem("FABUHelpAbout"));
     QCOMPARE(AboutBox().StaticText4().Text(), QStringLiteral("changed"));
 
     AboutBox().Close();
     GUI().Show();
-    QVERIFY(chooseMenuItem("FABUHelpAbout"));
+    QVERIFY(ChooseMenuItem("FABUHelpAbout"));
     QCOMPARE(AboutBox().StaticText4().Text(), App().LongVersion());
 }
 

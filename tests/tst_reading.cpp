@@ -27,7 +27,7 @@ const QString kUnavailable =
 
 // A click on a row that is not there fails the test.
 void clickListedTitle(const QString& title) {
-    QVERIFY2(clickTitle(title), qPrintable("no row " + title));
+    QVERIFY2(ClickTitle(title), qPrintable("no row " + title));
 }
 
 // Presses a drawn button and lets go of it well outside the button.
@@ -43,11 +43,11 @@ int chosenRow() {
 }
 
 void stories(const TestHome& home) {
-    home.writeFile("Documents/VizovUrez Bookshelf/Moon.txt", "The moon is round.");
-    home.writeFile("Documents/VizovUrez Bookshelf/Sun.txt", "The sun is hot.");
-    home.writeFile("Documents/VizovUrez Bookshelf/notes.rtf", "{\\rtf}");
-    QDir().mkpath(home.library() + "/Pictures");
-    QDir().mkpath(home.library() + "/Star.txt");
+    home.WriteFile("Documents/VizovUrez Bookshelf/Moon.txt", "The moon is round.");
+    home.WriteFile("Documents/VizovUrez Bookshelf/Sun.txt", "The sun is hot.");
+    home.WriteFile("Documents/VizovUrez Bookshelf/notes.rtf", "{\\rtf}");
+    QDir().mkpath(home.Library() + "/Pictures");
+    QDir().mkpath(home.Library() + "/Star.txt");
 }
 
 }  // namespace
@@ -127,7 +127,7 @@ void ReadingTest::titleClickWithoutStoryFile() {
 
 void ReadingTest::storyThatIsNotUtf8IsReadAsWindows1252() {
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
-        home.writeFile("Documents/VizovUrez Bookshelf/Old.txt", "Caf\xe9 \x93quoted\x94");
+        home.WriteFile("Documents/VizovUrez Bookshelf/Old.txt", "Caf\xe9 \x93quoted\x94");
     });
     clickListedTitle("Old");
     QCOMPARE(SpeechTesting::Log().last(), QString::fromUtf8("2 speak: Café “quoted”"));
@@ -174,7 +174,7 @@ void ReadingTest::speechUnavailableIsReported() {
     // The message came first; then the window went on to list the titles and greet.
     QCOMPARE(spokenBeforeTheMessage, QStringList());
     QCOMPARE(SpeechTesting::Log(), QStringList{"system: May I tell you a story?"});
-    QCOMPARE(listedTitles(), QStringList({"Moon", "notes.rtf", "Pictures", "Star", "Sun"}));
+    QCOMPARE(ListedTitles(), QStringList({"Moon", "notes.rtf", "Pictures", "Star", "Sun"}));
 
     // Again on every title click and every Stop; with no channel nothing is read.
     MessageBoxes::ClearShown();
@@ -365,7 +365,7 @@ void ReadingTest::deleteStory() {
     QCOMPARE(asked.icon, MsgIcon::Caution);
     QCOMPARE(asked.defaultButton, MsgDefault::Second);
     QCOMPARE(asked.title, QString());
-    QVERIFY(!QFileInfo::exists(app.home().library() + "/Moon.txt"));
+    QVERIFY(!QFileInfo::exists(app.Home().Library() + "/Moon.txt"));
     for (int row = 0; row < GUI().ListBox1().ListCount(); ++row) {
         QVERIFY(GUI().ListBox1().Cell(row, 0) != QStringLiteral("Moon"));
     }
@@ -383,7 +383,7 @@ void ReadingTest::deleteNeedsSelectionAndOk() {
     MessageBoxes::SetNextAnswer(MsgAnswer::Cancel);
     pressButton(GUI().Canvas4());
     QCOMPARE(MessageBoxes::Shown().size(), 1);
-    QVERIFY(QFileInfo::exists(app.home().library() + "/Sun.txt"));
+    QVERIFY(QFileInfo::exists(app.Home().Library() + "/Sun.txt"));
     QCOMPARE(GUI().ListBox1().Cell(GUI().ListBox1().ListIndex(), 0), QStringLiteral("Sun"));
 }
 
@@ -393,7 +393,7 @@ void ReadingTest::deleteEntryThatIsNoStory() {
     clickListedTitle("Pictures");
     MessageBoxes::SetNextAnswer(MsgAnswer::Ok);
     pressButton(GUI().Canvas4());
-    QVERIFY(QFileInfo(app.home().library() + "/Pictures").isDir());
+    QVERIFY(QFileInfo(app.Home().Library() + "/Pictures").isDir());
     QCOMPARE(GUI().ListBox1().ListCount(), rows);  // the rebuild brings the row back
 }
 

@@ -75,8 +75,8 @@ private slots:
 
 void StartupTest::firstStartCreatesLibraryAndGreets() {
     RunningApp app;
-    QVERIFY(QFileInfo(app.home().library()).isDir());
-    QCOMPARE(QDir(app.home().library()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+    QVERIFY(QFileInfo(app.Home().Library()).isDir());
+    QCOMPARE(QDir(app.Home().Library()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
              0);
     QCOMPARE(GUI().ListBox1().ListCount(), 0);
     QCOMPARE(GUI().StaticText4().Text(), QStringLiteral("Christmas Story"));
@@ -88,10 +88,10 @@ void StartupTest::firstStartCreatesLibraryAndGreets() {
 
 void StartupTest::existingLibraryIsLeftAlone() {
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
-        home.writeFile("Documents/VizovUrez Bookshelf/Moon.txt", "The moon.");
+        home.WriteFile("Documents/VizovUrez Bookshelf/Moon.txt", "The moon.");
     });
-    QCOMPARE(QDir(app.home().library()).entryList(QDir::Files), QStringList{"Moon.txt"});
-    QFile moon(app.home().library() + "/Moon.txt");
+    QCOMPARE(QDir(app.Home().Library()).entryList(QDir::Files), QStringList{"Moon.txt"});
+    QFile moon(app.Home().Library() + "/Moon.txt");
     QVERIFY(moon.open(QIODevice::ReadOnly));
     QCOMPARE(moon.readAll(), QByteArray("The moon."));
     QCOMPARE(GUI().ListBox1().Cell(0, 0), QStringLiteral("Moon"));
@@ -99,9 +99,9 @@ void StartupTest::existingLibraryIsLeftAlone() {
 
 void StartupTest::fileNamedLikeLibraryIsLeftAlone() {
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
-        home.writeFile("Documents/VizovUrez Bookshelf", "not a folder");
+        home.WriteFile("Documents/VizovUrez Bookshelf", "not a folder");
     });
-    const QFileInfo item(app.home().library());
+    const QFileInfo item(app.Home().Library());
     QVERIFY(item.isFile());
     QCOMPARE(item.size(), qint64(12));
     QVERIFY(MessageBoxes::Shown().isEmpty());
@@ -176,7 +176,7 @@ void StartupTest::firstFocusStaysInSight() {
     // What a person types or edits first reaches no hidden story.
     QTest::keyClicks(QApplication::focusWidget(), "Hello");
     for (const char* item : {"EditSelectAll", "EditCut", "EditPaste"}) {
-        QVERIFY(chooseMenuItem(item));
+        QVERIFY(ChooseMenuItem(item));
     }
     QCOMPARE(window.CarStory().Text(), story);
     QVERIFY(Module1::Book.isEmpty());
@@ -325,16 +325,16 @@ void StartupTest::dispatchFrontWindowFirst() {
         ran << "application";
         return false;
     });
-    QVERIFY(chooseMenuItem("HelpShow"));
+    QVERIFY(ChooseMenuItem("HelpShow"));
     QCOMPARE(ran, QStringList{"window"});
 
     ran.clear();
     windowResult = false;
-    QVERIFY(chooseMenuItem("HelpShow"));
+    QVERIFY(ChooseMenuItem("HelpShow"));
     QCOMPARE(ran, QStringList({"window", "application"}));
 
-    QVERIFY(!chooseMenuItem("NoSuchItem"));
-    QVERIFY(!chooseMenuItem("UntitledMenu0"));
+    QVERIFY(!ChooseMenuItem("NoSuchItem"));
+    QVERIFY(!ChooseMenuItem("UntitledMenu0"));
 }
 
 void StartupTest::editItemsActOnFocusedText() {
@@ -345,17 +345,17 @@ void StartupTest::editItemsActOnFocusedText() {
     const QString text = story.Text();
     story.setFocus();
     QTRY_VERIFY(story.hasFocus());
-    QVERIFY(chooseMenuItem("EditSelectAll"));
-    QVERIFY(chooseMenuItem("EditCut"));
+    QVERIFY(ChooseMenuItem("EditSelectAll"));
+    QVERIFY(ChooseMenuItem("EditCut"));
     QCOMPARE(story.Text(), QString());
-    QVERIFY(chooseMenuItem("EditPaste"));
+    QVERIFY(ChooseMenuItem("EditPaste"));
     QCOMPARE(story.Text(), text);
 }
 
 void StartupTest::quitItemQuits() {
     RunningApp app;
     QVERIFY(!App().QuitRequested());
-    QVERIFY(chooseMenuItem("FileQuit"));
+    QVERIFY(ChooseMenuItem("FileQuit"));
     QVERIFY(App().QuitRequested());
     QCOMPARE(App().ExitCode(), 0);
 }

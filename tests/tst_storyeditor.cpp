@@ -33,7 +33,7 @@ QString editorText() {
 
 // Answers the next open dialog with a file laid out in the home folder and presses Load File.
 void loadFile(const TestHome& home, const QByteArray& bytes) {
-    OpenDialogs::SetNextFile(home.writeFile("stories/chosen.txt", bytes));
+    OpenDialogs::SetNextFile(home.WriteFile("stories/chosen.txt", bytes));
     click(ManageStories().LoadFile());
 }
 
@@ -42,7 +42,7 @@ QByteArray saveStory(const TestHome& home, const QString& title) {
     click(ManageStories().SaveFileAs());
     SaveFile().StoryName().SetText(title);
     click(SaveFile().SaveStoryFile());
-    QFile file(home.library() + "/" + title + ".txt");
+    QFile file(home.Library() + "/" + title + ".txt");
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
@@ -138,7 +138,7 @@ void StoryEditorTest::controls() {
 void StoryEditorTest::firstOpenIsEmptyWithMyDocuments() {
     RunningApp app;
     QCOMPARE(Module1::DefaultFolder, 0);
-    QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+    QVERIFY(ChooseMenuItem("ManageStoriesOpen"));
     class ManageStories* opened = Window::Find<class ManageStories>();
     QVERIFY(opened);
     QCOMPARE(Window::FrontWindow(), opened);
@@ -167,7 +167,7 @@ void StoryEditorTest::loadFolderChoiceLastsAcrossClose() {
     QFETCH(int, remembered);
     RunningApp app;
     // The top-level Documents of the first disk, not the user's one, and it need not exist.
-    const QString start = bookshelf ? app.home().library() : QStringLiteral("/Documents");
+    const QString start = bookshelf ? app.Home().Library() : QStringLiteral("/Documents");
 
     RadioButton& choice =
         bookshelf ? ManageStories().RadioButton1() : ManageStories().RadioButton2();
@@ -180,7 +180,7 @@ void StoryEditorTest::loadFolderChoiceLastsAcrossClose() {
     QCOMPARE(Module1::DefaultFolder, remembered);
 
     // Opened again from the menu, as a person would.
-    QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+    QVERIFY(ChooseMenuItem("ManageStoriesOpen"));
     class ManageStories& reopened = ManageStories();
     QVERIFY(&reopened != first.data());
     QVERIFY(reopened.isVisible());
@@ -222,7 +222,7 @@ void StoryEditorTest::loadReplacesTheWholeText() {
     QFETCH(QString, text);
     RunningApp app;
     ManageStories().EditField1().SetText("Typed text that the load replaces\nwhole.");
-    loadFile(app.home(), bytes);
+    loadFile(app.Home(), bytes);
     QCOMPARE(editorText(), text);
     QCOMPARE(Module1::Book, text);
     QVERIFY(MessageBoxes::Shown().isEmpty());
@@ -253,8 +253,8 @@ void StoryEditorTest::mixedLineEndsComeBackAsLoaded_data() {
 void StoryEditorTest::mixedLineEndsComeBackAsLoaded() {
     QFETCH(QByteArray, loaded);
     RunningApp app;
-    loadFile(app.home(), loaded);
-    QCOMPARE(saveStory(app.home(), "Mixed"), loaded + '\n');
+    loadFile(app.Home(), loaded);
+    QCOMPARE(saveStory(app.Home(), "Mixed"), loaded + '\n');
     QCOMPARE(Module1::Book.toUtf8(), loaded);
 }
 
@@ -318,7 +318,7 @@ void StoryEditorTest::typedLineBreaks() {
     QFETCH(QByteArray, saved);
     RunningApp app;
     if (!loaded.isEmpty()) {
-        loadFile(app.home(), loaded);
+        loadFile(app.Home(), loaded);
     }
     if (!clipboard.isEmpty()) {
         QApplication::clipboard()->setText(clipboard);
@@ -333,7 +333,7 @@ void StoryEditorTest::typedLineBreaks() {
         QTest::keySequence(&area, QKeySequence(key));
     }
     QVERIFY(!area.Text().contains(QChar::LineSeparator));
-    QCOMPARE(saveStory(app.home(), "Typed"), saved);
+    QCOMPARE(saveStory(app.Home(), "Typed"), saved);
 }
 
 void StoryEditorTest::cancelOrMissingItemChangesNothing_data() {
@@ -345,12 +345,12 @@ void StoryEditorTest::cancelOrMissingItemChangesNothing_data() {
 void StoryEditorTest::cancelOrMissingItemChangesNothing() {
     QFETCH(bool, cancel);
     RunningApp app;
-    loadFile(app.home(), "The story loaded first.");
+    loadFile(app.Home(), "The story loaded first.");
     ManageStories().EditField1().SetText("edited since");
     if (cancel) {
         OpenDialogs::SetNextCancel();
     } else {
-        OpenDialogs::SetNextFile(app.home().path() + "/stories/gone.txt");
+        OpenDialogs::SetNextFile(app.Home().Path() + "/stories/gone.txt");
     }
     click(ManageStories().LoadFile());
     QCOMPARE(editorText(), QStringLiteral("edited since"));
@@ -362,8 +362,8 @@ void StoryEditorTest::unreadableItemIsReported() {
     // A folder chosen where a file was expected cannot be read as text.
     RunningApp app;
     ManageStories().EditField1().SetText("kept");
-    QDir().mkpath(app.home().path() + "/stories/folder.txt");
-    OpenDialogs::SetNextFile(app.home().path() + "/stories/folder.txt");
+    QDir().mkpath(app.Home().Path() + "/stories/folder.txt");
+    OpenDialogs::SetNextFile(app.Home().Path() + "/stories/folder.txt");
     click(ManageStories().LoadFile());
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList{"The file could not be read."});
     QCOMPARE(editorText(), QStringLiteral("kept"));
@@ -373,7 +373,7 @@ void StoryEditorTest::unreadableItemIsReported() {
 void StoryEditorTest::systemDialogOffersTextFilesFromTheStartingFolder() {
     // The dialog a person meets, answered by choosing the file in it.
     RunningApp app;
-    const QString chosen = app.home().writeFile("Documents/VizovUrez Bookshelf/Moon.txt", "Moon");
+    const QString chosen = app.Home().WriteFile("Documents/VizovUrez Bookshelf/Moon.txt", "Moon");
     QTest::mouseClick(&ManageStories().RadioButton1(), Qt::LeftButton);
     QString shownFolder;
     QStringList shownFilters;
@@ -396,7 +396,7 @@ void StoryEditorTest::systemDialogOffersTextFilesFromTheStartingFolder() {
     Modal::SetScripted(true);
     QVERIFY(person.Answered());
     QCOMPARE(shownTitle, QStringLiteral("Select a Text file"));
-    QCOMPARE(shownFolder, app.home().library());
+    QCOMPARE(shownFolder, app.Home().Library());
     QCOMPARE(shownFilters, QStringList{"text (*.txt)"});
     QVERIFY(!attached);
     QCOMPARE(editorText(), QStringLiteral("Moon"));
@@ -404,7 +404,7 @@ void StoryEditorTest::systemDialogOffersTextFilesFromTheStartingFolder() {
 
 void StoryEditorTest::clearAllTextKeepsBook() {
     RunningApp app;
-    loadFile(app.home(), "Loaded.");
+    loadFile(app.Home(), "Loaded.");
     QTest::keyClicks(&ManageStories().EditField1(), " And typed.");
     click(ManageStories().ClearText());
     QCOMPARE(editorText(), QString());
@@ -433,7 +433,7 @@ void StoryEditorTest::saveFilePlacesAndEmptiesSaveWindow() {
     QCOMPARE(save.Top(), 490);
     QCOMPARE(save.StoryName().Text(), QString());
     QCOMPARE(Window::FrontWindow(), &save);
-    QVERIFY(QDir(app.home().library()).isEmpty());
+    QVERIFY(QDir(app.Home().Library()).isEmpty());
 }
 
 void StoryEditorTest::pressReleasedOutsideStillActs_data() {
@@ -448,7 +448,7 @@ void StoryEditorTest::pressReleasedOutsideStillActs() {
     RunningApp app;
     class ManageStories& editor = ManageStories();
     editor.EditField1().SetText("typed");
-    OpenDialogs::SetNextFile(app.home().writeFile("stories/chosen.txt", "loaded"));
+    OpenDialogs::SetNextFile(app.Home().WriteFile("stories/chosen.txt", "loaded"));
     auto* pressArea = editor.content()->findChild<Canvas*>(button);
     QVERIFY(pressArea);
 

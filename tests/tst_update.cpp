@@ -190,7 +190,7 @@ void UpdateTest::cleanup() {
 
 void UpdateTest::versionWindow() {
     HttpServer server;
-    PointedAt pointed(server.url(kVersionFilePath));
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
     class selfTest& window = selfTest();
@@ -229,21 +229,21 @@ void UpdateTest::versionWindow() {
     window.close();
     QVERIFY(Window::Find<class selfTest>() == nullptr);
     QVERIFY(!hasUpdateWindow());
-    QVERIFY(server.requests().isEmpty());
+    QVERIFY(server.Requests().isEmpty());
 }
 
 void UpdateTest::returnStartsCheckAndVersionWindowGoes() {
     HttpServer server;
-    server.answer(200, versionFile("1.2.0"));
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.Answer(200, versionFile("1.2.0"));
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
 
     WhenReady guard([] { return false; }, [] {}, "the update window did not close");
     QTest::keyClick(&selfTest(), Qt::Key_Return);
 
-    QCOMPARE(server.requests(), QStringList{"GET " + kVersionFilePath});
-    QCOMPARE(server.requestBodies(), QList<QByteArray>{QByteArray()});
+    QCOMPARE(server.Requests(), QStringList{"GET " + kVersionFilePath});
+    QCOMPARE(server.RequestBodies(), QList<QByteArray>{QByteArray()});
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kNotice});
     QVERIFY(Window::Find<class selfTest>() == nullptr);
     QVERIFY(!hasUpdateWindow());
@@ -257,8 +257,8 @@ void UpdateTest::returnStartsCheckAndVersionWindowGoes() {
 
 void UpdateTest::currentVersionNotice() {
     HttpServer server;
-    server.answer(200, versionFile("1.2.0"));
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.Answer(200, versionFile("1.2.0"));
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
 
@@ -303,8 +303,8 @@ void UpdateTest::versionCompared() {
     QFETCH(QByteArray, version);
     QFETCH(bool, current);
     HttpServer server;
-    server.answer(200, versionFile(version));
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.Answer(200, versionFile(version));
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
     MessageDialogs::SetNextAnswer(MessageDialogs::Pressed::Cancel);
@@ -391,8 +391,8 @@ void UpdateTest::versionFileRead() {
     QFETCH(bool, isFree);
     QFETCH(QString, explanation);
     HttpServer server;
-    server.answer(status, body);
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.Answer(status, body);
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
     MessageDialogs::SetNextAnswer(MessageDialogs::Pressed::Cancel);
@@ -416,14 +416,14 @@ void UpdateTest::versionFileRead() {
 
 void UpdateTest::emptyReplyClosesSilently() {
     HttpServer server;
-    server.answer(200, QByteArray());
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.Answer(200, QByteArray());
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
 
     pressCheckForUpdates();
 
-    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.Requests().size(), 1);
     QVERIFY(MessageBoxes::Shown().isEmpty());
     QVERIFY(MessageDialogs::Shown().isEmpty());
     QCOMPARE(Beeps::Count(), 0);
@@ -473,8 +473,8 @@ void UpdateTest::largeReplyReadUpToTheLimit() {
     QFETCH(bool, isFree);
     QFETCH(QString, explanation);
     HttpServer server;
-    server.answerLarge(200, head, filler, length, tail);
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.AnswerLarge(200, head, filler, length, tail);
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
     MessageDialogs::SetNextAnswer(MessageDialogs::Pressed::Cancel);
@@ -497,9 +497,9 @@ void UpdateTest::largeReplyReadUpToTheLimit() {
     QVERIFY2(elapsedMs < 5000, qPrintable(QStringLiteral("the check took %1 ms").arg(elapsedMs)));
     QVERIFY2(grewMiB < 40, qPrintable(QStringLiteral("memory grew by %1 MiB").arg(grewMiB)));
     // The transfer ends with the limit rather than running on behind the window.
-    QTRY_COMPARE(server.openConnections(), 0);
+    QTRY_COMPARE(server.OpenConnections(), 0);
     if (length > HTTPSocket::kBodyLimit) {
-        QVERIFY2(server.largeBodyBytesSent() < length,
+        QVERIFY2(server.LargeBodyBytesSent() < length,
                  qPrintable(QStringLiteral("all %1 bytes were sent").arg(length)));
     }
 }
@@ -514,8 +514,8 @@ void UpdateTest::largeReplyOfferAnswersAtOnce() {
     // The offer as a person meets it: the real dialog comes up at once and its Cancel works.
     QFETCH(qint64, length);
     HttpServer server;
-    server.answerLarge(200, kLongDescriptionHead, "Faster. ", length, "</Description>");
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.AnswerLarge(200, kLongDescriptionHead, "Faster. ", length, "</Description>");
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
     Modal::SetScripted(false);
@@ -586,14 +586,14 @@ void UpdateTest::communicationError() {
     HttpServer server;
     const QByteArray body = versionFile("1.3.0");
     if (how == "dropped") {
-        server.dropConnections();
+        server.DropConnections();
     } else {
-        server.answerCutShort(
+        server.AnswerCutShort(
             200, body, body.size() + 100,
             how == "reset" ? HttpServer::CutEnd::Reset : HttpServer::CutEnd::Close);
     }
-    PointedAt pointed(how == "refused" ? refusingUrl(kVersionFilePath)
-                                       : server.url(kVersionFilePath));
+    PointedAt pointed(how == "refused" ? RefusingUrl(kVersionFilePath)
+                                       : server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
 
@@ -620,8 +620,8 @@ void UpdateTest::endingWhileWaiting_data() {
 void UpdateTest::endingWhileWaiting() {
     QFETCH(QString, how);
     HttpServer server;
-    server.holdRequests();
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.HoldRequests();
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
 
@@ -695,11 +695,11 @@ void UpdateTest::endingWhileWaiting() {
     QVERIFY(!hasUpdateWindow());
     QVERIFY(MessageBoxes::Shown().isEmpty());
     QVERIFY(MessageDialogs::Shown().isEmpty());
-    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.Requests().size(), 1);
 
     // The server answers late: the client has gone, and the answer finds nobody to take it.
-    server.sendHeld(200, versionFile("1.3.0"));
-    QTRY_COMPARE(server.openConnections(), 0);
+    server.SendHeld(200, versionFile("1.3.0"));
+    QTRY_COMPARE(server.OpenConnections(), 0);
     QTRY_VERIFY(socket.isNull());
     QVERIFY(MessageBoxes::Shown().isEmpty());
     QVERIFY(MessageDialogs::Shown().isEmpty());
@@ -721,8 +721,8 @@ void UpdateTest::offerMessage() {
     QFETCH(QByteArray, free);
     QFETCH(QString, message);
     HttpServer server;
-    server.answer(200, versionFile("1.3.0", "Reads faster & louder.", free));
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.Answer(200, versionFile("1.3.0", "Reads faster & louder.", free));
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
     MessageDialogs::SetNextAnswer(MessageDialogs::Pressed::Cancel);
@@ -761,8 +761,8 @@ void UpdateTest::offerAnswers() {
     QFETCH(MessageDialogs::Pressed, answer);
     QFETCH(QStringList, opened);
     HttpServer server;
-    server.answer(200, versionFile("1.3.0"));
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.Answer(200, versionFile("1.3.0"));
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
     MessageDialogs::SetNextAnswer(answer);
@@ -797,7 +797,7 @@ void UpdateTest::offerAnswers() {
     QCOMPARE(OpenedAddresses::List(), opened);
     QCOMPARE(MessageDialogs::Shown().size(), 1);
     QVERIFY(MessageBoxes::Shown().isEmpty());
-    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.Requests().size(), 1);
     QVERIFY(!hasUpdateWindow());
     if (staysOpen) {
         QVERIFY(waiting.open);
