@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QtGlobal>
 
 TestHome::TestHome() : oldHome_(qgetenv("HOME")), oldConfig_(qgetenv("XDG_CONFIG_HOME")) {
@@ -30,8 +31,11 @@ QString TestHome::WriteFile(const QString& relativePath, const QByteArray& bytes
     const QString full = Path() + QLatin1Char('/') + relativePath;
     QDir().mkpath(QFileInfo(full).path());
     QFile file(full);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(bytes);
+    // A test that went on without its file would test something else than it says.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        QTest::qFail(
+            qPrintable(QStringLiteral("cannot write %1: %2").arg(full, file.errorString())),
+            __FILE__, __LINE__);
     }
     return full;
 }

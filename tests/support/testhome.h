@@ -20,7 +20,8 @@ public:
     [[nodiscard]] QString Library() const {
         return Documents() + QStringLiteral("/VizovUrez Bookshelf");
     }
-    // Writes a file below the home folder, making its folders; returns its full path.
+    // Writes a file below the home folder, making its folders; returns its full path. A file
+    // that cannot be written fails the test.
     QString WriteFile(const QString& relativePath, const QByteArray& bytes) const;
 
 private:
