@@ -335,6 +335,8 @@ void FaultsTest::libraryFolderGoesWhileRunning() {
 }
 
 void FaultsTest::oddStoryFile_data() {
+    // Each is read aloud at once and whole, with no message: bytes that are not UTF-8 are read
+    // as Windows-1252, a character a byte, and the text is ASCII.
     QTest::addColumn<QByteArray>("content");
     QRandomGenerator random(20240501);
     QByteArray noise(1 << 20, Qt::Uninitialized);
@@ -359,15 +361,14 @@ void FaultsTest::oddStoryFile() {
     QVERIFY(ClickTitle("Odd"));
     const qint64 clickMs = clickTime.elapsed();
     const auto sound = WaitForSound(clicked, 3s);
-    QTest::qWait(1000);  // a second of the reading, over which the window must stay live
-    qInfo("%s: click took %lld ms, sound after %s, messages %s, longest stall %lld ms",
-          QTest::currentDataTag(), clickMs,
-          sound ? qPrintable(QStringLiteral("%1 ms").arg(Milliseconds(*sound - clicked))) : "never",
-          qPrintable(MessageBoxes::ShownTexts().join(" | ")), watch.LongestMs());
-    QVERIFY2(sound || !MessageBoxes::Shown().isEmpty(), "neither speech nor a message");
-    if (sound) {
-        QVERIFY(*sound - clicked < 2s);
-    }
+    QVERIFY2(sound, "the story was not read");
+    // A second of the reading, over which the window must stay live.
+    QVERIFY(recorder_.WaitRecordedUntil(*sound + 1s));
+    qInfo("%s: click took %lld ms, sound after %.0f ms, longest stall %lld ms",
+          QTest::currentDataTag(), clickMs, Milliseconds(*sound - clicked), watch.LongestMs());
+    QVERIFY2(*sound - clicked < 2s, qPrintable(QString::number(Milliseconds(*sound - clicked))));
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
+    QCOMPARE(Module1::S.size(), content.size());
     QVERIFY2(watch.LongestMs() < 2000, qPrintable(QString::number(watch.LongestMs())));
 
     // The application goes on as before: Stop silences it and another story is read.
