@@ -129,18 +129,22 @@ bool AudioRecorder::SilentBetween(Clock::time_point from, Clock::time_point to) 
 }
 
 double AudioRecorder::SoundSeconds(Clock::time_point from, Clock::time_point to) const {
+    const std::vector<bool> blocks = Envelope(from, to);
+    return static_cast<double>(std::count(blocks.begin(), blocks.end(), true)) * kBlock / kRate;
+}
+
+std::vector<bool> AudioRecorder::Envelope(Clock::time_point from, Clock::time_point to) const {
     const qsizetype end = std::min(IndexAt(to), Samples());
-    qsizetype blocks = 0;
+    std::vector<bool> blocks;
     for (qsizetype block = IndexAt(from); block < end; block += kBlock) {
         const qsizetype blockEnd = std::min(block + kBlock, end);
-        for (qsizetype i = block; i < blockEnd; ++i) {
-            if (Loud(i)) {
-                ++blocks;
-                break;
-            }
+        bool sound = false;
+        for (qsizetype i = block; i < blockEnd && !sound; ++i) {
+            sound = Loud(i);
         }
+        blocks.push_back(sound);
     }
-    return static_cast<double>(blocks) * kBlock / kRate;
+    return blocks;
 }
 
 AudioRecorder::Clock::time_point AudioRecorder::RecordedUntil() const {

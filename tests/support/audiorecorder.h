@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 class QProcess;
 
@@ -49,6 +50,9 @@ public:
     [[nodiscard]] bool SilentBetween(Clock::time_point from, Clock::time_point to) const;
     // Seconds of sound in [from, to), counted in blocks of 10 ms that hold any sound.
     [[nodiscard]] double SoundSeconds(Clock::time_point from, Clock::time_point to) const;
+    // For each block of 10 ms of [from, to) that has been recorded, whether it holds sound: the
+    // outline of what was heard, to lay over another one.
+    [[nodiscard]] std::vector<bool> Envelope(Clock::time_point from, Clock::time_point to) const;
     // The time up to which the recording reaches.
     [[nodiscard]] Clock::time_point RecordedUntil() const;
 
