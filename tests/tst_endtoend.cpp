@@ -109,6 +109,27 @@ private:
         }
         return before;
     }
+    // Clicks a button of the main window that silences the reading: empty when it was silent
+    // within half a second and stayed so for two, else what was heard.
+    QString ClickAndListenForSilence(QPoint button, const char* name) {
+        const auto clicked = ClickMain(button);
+        const auto silence = recorder_.WaitForSilence(clicked, kSilence, 5s);
+        if (!silence) {
+            return QStringLiteral("%1 did not silence the reading").arg(name);
+        }
+        qInfo("%s to silence: %.0f ms", name, Milliseconds(*silence - clicked));
+        if (*silence - clicked > 500ms) {
+            return QStringLiteral("%1: silent after %2 ms")
+                .arg(name)
+                .arg(Milliseconds(*silence - clicked));
+        }
+        if (!recorder_.WaitRecordedUntil(*silence + 2s) ||
+            !recorder_.SilentBetween(*silence, *silence + 2s)) {
+            return QStringLiteral("%1: the reading was heard again: %2")
+                .arg(name, Heard(clicked - 1s, 4s));
+        }
+        return {};
+    }
     // Brings the main window to the top again, as a click on it would with a window manager.
     void RaiseMain() {
         if (!desktop_.Raise(main_)) {
@@ -224,16 +245,8 @@ void EndToEndTest::pauseContinueAndStopActOnTheSound() {
     QTRY_VERIFY_WITH_TIMEOUT(recorder_.SoundSeconds(*started, AudioRecorder::Now()) > 1.5, 10000);
 
     // Pause: silent within half a second, and it stays so.
-    const auto paused = ClickMain(kPauseContinue);
-    const auto pauseSilence = recorder_.WaitForSilence(paused, kSilence, 5s);
-    QVERIFY2(pauseSilence, "Pause did not silence the reading");
-    QVERIFY2(
-        *pauseSilence - paused <= 500ms,
-        qPrintable(QStringLiteral("silent after %1 ms").arg(Milliseconds(*pauseSilence - paused))));
-    QVERIFY(recorder_.WaitRecordedUntil(*pauseSilence + 2s));
-    QVERIFY2(recorder_.SilentBetween(*pauseSilence, *pauseSilence + 2s),
-             qPrintable("the paused reading went on by itself: " + Heard(paused - 1s, 4s)));
-    qInfo("pause to silence: %.0f ms", Milliseconds(*pauseSilence - paused));
+    const QString pause = ClickAndListenForSilence(kPauseContinue, "Pause");
+    QVERIFY2(pause.isEmpty(), qPrintable(pause));
 
     // Continue: the reading is heard again.
     const auto continued = ClickMain(kPauseContinue);
@@ -243,16 +256,8 @@ void EndToEndTest::pauseContinueAndStopActOnTheSound() {
     QTRY_VERIFY_WITH_TIMEOUT(recorder_.SoundSeconds(*resumed, AudioRecorder::Now()) > 1.5, 10000);
 
     // Stop: silent at once, and for good.
-    const auto stopped = ClickMain(kStop);
-    const auto stopSilence = recorder_.WaitForSilence(stopped, kSilence, 5s);
-    QVERIFY2(stopSilence, "Stop did not silence the reading");
-    QVERIFY2(
-        *stopSilence - stopped <= 500ms,
-        qPrintable(QStringLiteral("silent after %1 ms").arg(Milliseconds(*stopSilence - stopped))));
-    QVERIFY(recorder_.WaitRecordedUntil(*stopSilence + 2s));
-    QVERIFY2(recorder_.SilentBetween(*stopSilence, *stopSilence + 2s),
-             qPrintable("the reading came back: " + Heard(stopped - 1s, 4s)));
-    qInfo("stop to silence: %.0f ms", Milliseconds(*stopSilence - stopped));
+    const QString stop = ClickAndListenForSilence(kStop, "Stop");
+    QVERIFY2(stop.isEmpty(), qPrintable(stop));
 }
 
 void EndToEndTest::editorSavesStoryIntoTheList() {
