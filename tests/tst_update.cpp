@@ -2,6 +2,7 @@
 // current-version notice, the update offer and the communication error, against a real HTTP
 // server on 127.0.0.1.
 
+#include "support/designcheck.h"
 #include "support/httpserver.h"
 #include "support/realdialog.h"
 #include "support/testapp.h"
@@ -195,12 +196,7 @@ void UpdateTest::versionWindow() {
     selfTest().Show();
     class selfTest& window = selfTest();
 
-    QCOMPARE(window.windowTitle(), QStringLiteral("Self Test"));
-    QCOMPARE(window.content()->size(), QSize(211, 102));
-    QCOMPARE(window.minimumSize(), window.maximumSize());
-    QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(!(window.windowFlags() & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(FrameOf(window), (FrameDesign{.title = "Self Test", .content = {211, 102}}));
     QVERIFY(!window.isModal());
 
     QCOMPARE(window.StaticText1().Text(), QStringLiteral("Version:"));
@@ -627,9 +623,7 @@ void UpdateTest::endingWhileWaiting() {
 
     // What the update window shows while the server keeps it waiting, then the user ends it.
     struct Seen {
-        QString title;
-        QSize size;
-        Qt::WindowFlags flags;
+        FrameDesign frame;
         bool modal = false;
         bool versionWindowOpen = true;
         QString status;
@@ -646,9 +640,7 @@ void UpdateTest::endingWhileWaiting() {
         &server, &HttpServer::requestReceived, this,
         [&] {
             class updateWindow& window = updateWindow();
-            seen.title = window.windowTitle();
-            seen.size = window.content()->size();
-            seen.flags = window.windowFlags();
+            seen.frame = FrameOf(window);
             seen.modal = QApplication::activeModalWidget() == &window;
             seen.versionWindowOpen = Window::Find<class selfTest>() != nullptr;
             seen.status = window.StaticText1().Text();
@@ -675,11 +667,11 @@ void UpdateTest::endingWhileWaiting() {
 
     pressCheckForUpdates();
 
-    QCOMPARE(seen.title, QStringLiteral("Update"));
-    QCOMPARE(seen.size, QSize(300, 120));
-    QVERIFY(seen.flags & Qt::WindowCloseButtonHint);
-    QVERIFY(seen.flags & Qt::WindowMinimizeButtonHint);
-    QVERIFY(!(seen.flags & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(seen.frame, (FrameDesign{.title = "Update",
+                                      .content = {300, 120},
+                                      .closeBox = true,
+                                      .minimizeBox = true,
+                                      .maximizeBox = false}));
     QVERIFY(seen.modal);
     QVERIFY(!seen.versionWindowOpen);
     QCOMPARE(seen.status, QStringLiteral("Checking for updates..."));
