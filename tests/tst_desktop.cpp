@@ -120,7 +120,8 @@ private:
     // `item`-th of the menu's `items`. Returns the menu that opened, or nothing.
     std::optional<XWindow> ChooseByPointer(const XWindow& window, int contentHeight, int title,
                                            int item, int items) {
-        const QList<QRect> titles = desktop_.MenuTitles(window, contentHeight);
+        const QList<QRect> titles =
+            desktop_.WaitForMenuTitles(window, contentHeight, kMenuTitles, 5000);
         if (titles.size() <= title) {
             qWarning("%d menu titles seen", int(titles.size()));
             return std::nullopt;

@@ -264,7 +264,8 @@ void EndToEndTest::editorSavesStoryIntoTheList() {
     QVERIFY(program_.state() == QProcess::Running);
 
     // "Manage Stories" > "Open Story Window", by pointer.
-    const QList<QRect> titles = desktop_.MenuTitles(main_, kMainContentHeight);
+    const QList<QRect> titles =
+        desktop_.WaitForMenuTitles(main_, kMainContentHeight, kMenuTitles, 5000);
     QVERIFY2(titles.size() == kMenuTitles,
              qPrintable(QStringLiteral("%1 menu titles seen").arg(titles.size())));
     const QList<XWindow> before = desktop_.VisibleWindows();

@@ -84,6 +84,17 @@ bool DesktopSession::Start() {
         return false;
     }
     display_ = QStringLiteral(":%1").arg(display);
+    // xdotool's search lists the root window too, and its name matches every search.
+    QString root;
+    if (Xdotool({QStringLiteral("search"), QStringLiteral("--maxdepth"), QStringLiteral("0"),
+                 QStringLiteral("--name"), QString()},
+                &root)) {
+        root_ = root.trimmed().toULongLong();
+    }
+    if (root_ == 0) {
+        error_ = QStringLiteral("no root window on ") + display_;
+        return false;
+    }
     return true;
 }
 
@@ -172,6 +183,9 @@ QList<DesktopSession::XWindow> DesktopSession::VisibleWindows() const {
             &ids);
     QList<XWindow> windows;
     for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (id.toULongLong() == root_) {
+            continue;
+        }
         if (auto window = Describe(id.toULongLong())) {
             windows.append(*window);
         }
@@ -302,6 +316,16 @@ QList<QRect> DesktopSession::MenuTitles(const XWindow& window, int contentHeight
     if (start >= 0) {
         titles.append(QRect(start, window.box.top(), last - start + 1, barHeight));
     }
+    return titles;
+}
+
+QList<QRect> DesktopSession::WaitForMenuTitles(const XWindow& window, int contentHeight, int count,
+                                               int timeoutMs) const {
+    QList<QRect> titles;
+    PollUntil(timeoutMs, [&] {
+        titles = MenuTitles(window, contentHeight);
+        return titles.size() == count;
+    });
     return titles;
 }
 

@@ -45,7 +45,8 @@ public:
     // with DISPLAY set and every setting that would put Qt on another platform removed.
     [[nodiscard]] QProcessEnvironment ProgramEnvironment(const QProcessEnvironment& base) const;
 
-    // The mapped top-level windows, from the bottom of the stack to the top.
+    // The mapped top-level windows, from the bottom of the stack to the top; the root window,
+    // which covers the screen, is none of them.
     [[nodiscard]] QList<XWindow> VisibleWindows() const;
     // The mapped window with exactly this title, waiting up to timeoutMs for it.
     [[nodiscard]] std::optional<XWindow> WaitForWindow(const QString& name, int timeoutMs) const;
@@ -76,6 +77,10 @@ public:
     // content area `contentHeight` high, left to right, found in a screenshot as runs of dark
     // pixels: the gap between two titles is wider than a space between the words of one title.
     [[nodiscard]] QList<QRect> MenuTitles(const XWindow& window, int contentHeight) const;
+    // The same once `count` titles are seen, waiting up to timeoutMs: a window that has just
+    // come up may not have drawn its menu bar yet. What was seen last when time runs out.
+    [[nodiscard]] QList<QRect> WaitForMenuTitles(const XWindow& window, int contentHeight,
+                                                 int count, int timeoutMs) const;
 
     // Runs xdotool on this display; its standard output goes to `output` when given.
     bool Xdotool(const QStringList& arguments, QString* output = nullptr) const;
@@ -87,6 +92,7 @@ private:
 
     QProcess* xvfb_;
     QString display_;
+    quint64 root_ = 0;
     mutable QString error_;
 };
 
