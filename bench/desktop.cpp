@@ -17,6 +17,7 @@
 #include "stories.h"
 
 #include "support/audiorecorder.h"
+#include "support/speechservice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,10 +61,6 @@ constexpr int kInk = 110;
 const QByteArray kSentence =
     "Once upon a time a little red car lived in a garage at the end of a long and winding road, "
     "and every morning it went out to see the world. ";
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // ---- The screen, asked directly of the X server: fast enough to sample every few milliseconds.
 
@@ -266,25 +263,18 @@ std::optional<Settled> WaitUntilSettled(QRect box, Clock::time_point deadline,
 }
 
 std::optional<double> SoundAfter(Clock::time_point start, std::chrono::milliseconds timeout = 10s) {
-    if (!QTest::qWaitFor([&] { return recorder->FirstSoundAfter(start).has_value(); },
-                         int(timeout.count()))) {
-        return std::nullopt;
-    }
-    return Ms(*recorder->FirstSoundAfter(start) - start);
+    const auto sound = recorder->WaitForSound(start, timeout);
+    return sound ? std::optional(Milliseconds(*sound - start)) : std::nullopt;
 }
 
 std::optional<double> SilenceAfter(Clock::time_point start,
                                    std::chrono::milliseconds timeout = 10s) {
-    if (!QTest::qWaitFor([&] { return recorder->SilenceAfter(start, 300ms).has_value(); },
-                         int(timeout.count()))) {
-        return std::nullopt;
-    }
-    return Ms(*recorder->SilenceAfter(start, 300ms) - start);
+    const auto silence = recorder->WaitForSilence(start, 300ms, timeout);
+    return silence ? std::optional(Milliseconds(*silence - start)) : std::nullopt;
 }
 
 void Quiet() {
-    const auto from = Clock::now();
-    (void)QTest::qWaitFor([&] { return recorder->SilenceAfter(from, 400ms).has_value(); }, 60000);
+    (void)recorder->WaitForSilence(Clock::now(), 400ms, 60s);
 }
 
 // ---- Figures and the table
@@ -433,7 +423,7 @@ Start StartAndWait(const Running& running, const Program& program) {
     const auto settled =
         WaitUntilSettled(At(*start.window, program.contentHeight, program.drawn), deadline);
     if (settled) {
-        start.drawnMs = Ms(settled->at - running.Started());
+        start.drawnMs = Milliseconds(settled->at - running.Started());
         start.ink = settled->ink;
     }
     return start;
@@ -630,7 +620,7 @@ int main(int argc, char** argv) {
                                      QStringLiteral("Right"), QStringLiteral("Return")})) {
                     const auto editor =
                         WaitForWindow(QStringLiteral("Manage Stories"), shown + 120s);
-                    answered[i].Add(editor ? std::optional(Ms(Clock::now() - shown))
+                    answered[i].Add(editor ? std::optional(Milliseconds(Clock::now() - shown))
                                            : std::nullopt);
                 } else {
                     answered[i].Add(std::nullopt);

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Fabulor and its tests, starts the sound and speech services
 # that the tests listen to, and runs every test: once in an ordinary build and once in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer. Arguments go to ctest.
+# with AddressSanitizer and UndefinedBehaviorSanitizer. Arguments go to ctest, in both runs, after
+# any that FABULOR_CTEST_ARGS holds:
+#   scripts/run-tests.sh -R tst_reading
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 
 jobs=$(nproc)
+# shellcheck disable=SC2206 # the variable holds several words
+ctest_args=(${FABULOR_CTEST_ARGS:-} "$@")
+# A build folder, then the options it is configured with.
 run_suite() {
     local build=$1
     shift
     cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFABULOR_WERROR=ON "$@" >/dev/null
     cmake --build "$build" -j"$jobs"
     (cd "$build" && "$top/scripts/speech-services.sh" ctest --output-on-failure -j"$jobs" \
-        ${FABULOR_CTEST_ARGS:-})
+        "${ctest_args[@]}")
 }
 
 run_suite "$top/build"

@@ -42,7 +42,9 @@ fabulor_start_pulse() {
             sleep 0.1
         done
     fi
-    if ! pactl list short sinks 2>/dev/null | grep -q "^[0-9]*[[:space:]]$FABULOR_NULL_SINK[[:space:]]"; then
+    local sinks
+    sinks=$(pactl list short sinks 2>/dev/null) || sinks=
+    if ! grep -q "^[0-9]*[[:space:]]${FABULOR_NULL_SINK}[[:space:]]" <<<"$sinks"; then
         pactl load-module module-null-sink sink_name="$FABULOR_NULL_SINK" >/dev/null ||
             { fabulor_log "cannot load the null sink"; return 1; }
     fi
@@ -68,8 +70,10 @@ CONF
 }
 
 fabulor_speechd_answers() {
-    [[ -S $fabulor_runtime/speech-dispatcher/speechd.sock ]] &&
-        timeout 5 spd-say --list-output-modules </dev/null 2>/dev/null | grep -q espeak-ng
+    [[ -S $fabulor_runtime/speech-dispatcher/speechd.sock ]] || return 1
+    local modules
+    modules=$(timeout 5 spd-say --list-output-modules </dev/null 2>/dev/null) || return 1
+    grep -q espeak-ng <<<"$modules"
 }
 
 fabulor_start_speechd() {
@@ -78,7 +82,9 @@ fabulor_start_speechd() {
     if pid=$(fabulor_speechd_pid); then
         # Only a daemon on this script's configuration speaks into the null sink: one that a
         # client's autospawn started reads the system's configuration instead.
-        if [[ -S $socket ]] && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- "$fabulor_runtime/speechd-config"; then
+        local started_as
+        started_as=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) || started_as=
+        if [[ -S $socket && $started_as == *"$fabulor_runtime/speechd-config"* ]]; then
             return 0
         fi
         fabulor_stop_speechd
@@ -104,10 +110,11 @@ fabulor_start_speechd() {
 fabulor_stop_speechd() {
     local pid tries=0
     pid=$(fabulor_speechd_pid) || return 0
-    kill "$pid" 2>/dev/null
+    # It may be gone by now.
+    kill "$pid" 2>/dev/null || true
     while kill -0 "$pid" 2>/dev/null; do
         if ((++tries == 30)); then
-            kill -KILL "$pid" 2>/dev/null
+            kill -KILL "$pid" 2>/dev/null || true
         fi
         ((tries > 60)) && break
         sleep 0.1
@@ -141,6 +148,9 @@ if [[ ${BASH_SOURCE[0]} != "$0" ]]; then
     fabulor_start
     return $?
 fi
+
+# Run as a command rather than sourced into the caller's shell, whose options are its own.
+set -euo pipefail
 
 case "${1:-start}" in
 start)

@@ -9,6 +9,7 @@
 #include "support/audiorecorder.h"
 #include "support/desktopsession.h"
 #include "support/httpserver.h"
+#include "support/longtale.h"
 #include "support/testhome.h"
 
 #include "buildinfo.h"
@@ -66,16 +67,8 @@ const QColor kWhiteFill{255, 255, 255};
 
 const QString kLibrary = QStringLiteral("Documents/VizovUrez Bookshelf");
 
-QByteArray LongTale() {
-    return QByteArray(
-               "Once upon a time a little red car lived in a garage at the end of a long and "
-               "winding road, and every morning it went out to see the world. ")
-        .repeated(40);
-}
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
+// Silence is half a second without sound: longer than the pauses between words and sentences.
+constexpr std::chrono::milliseconds kSilence = 500ms;
 
 QString ArtifactPath(const QString& name) {
     QDir().mkpath(QStringLiteral(FABULOR_ARTIFACTS_DIR));
@@ -146,8 +139,8 @@ private:
     // (after a failed check) when its main window did not come.
     ProgramOnScreen* Launch(const std::function<void(QProcessEnvironment&)>& adjust = {}) {
         home_.emplace();
-        home_->writeFile(kLibrary + QStringLiteral("/Long Tale.txt"), LongTale());
-        program_.emplace(desktop_, home_->path());
+        home_->WriteFile(kLibrary + QStringLiteral("/Long Tale.txt"), LongTale());
+        program_.emplace(desktop_, home_->Path());
         if (adjust) {
             adjust(program_->Environment());
         }
@@ -160,26 +153,8 @@ private:
     }
     // Waits for the greeting to be heard and to end, so that what follows is heard apart.
     bool AfterGreeting() {
-        (void)QTest::qWaitFor([&] { return recorder_.FirstSoundAfter(launched_).has_value(); },
-                              15000);
-        const auto greeting = recorder_.FirstSoundAfter(launched_);
-        if (!greeting) {
-            return false;
-        }
-        return WaitForSilence(*greeting, 10s).has_value();
-    }
-    std::optional<Clock::time_point> WaitForSound(Clock::time_point after,
-                                                  std::chrono::milliseconds timeout) {
-        (void)QTest::qWaitFor([&] { return recorder_.FirstSoundAfter(after).has_value(); },
-                              int(timeout.count()));
-        return recorder_.FirstSoundAfter(after);
-    }
-    // The start of the first half second of silence after `after`.
-    std::optional<Clock::time_point> WaitForSilence(Clock::time_point after,
-                                                    std::chrono::milliseconds timeout) {
-        (void)QTest::qWaitFor([&] { return recorder_.SilenceAfter(after, 500ms).has_value(); },
-                              int(timeout.count()));
-        return recorder_.SilenceAfter(after, 500ms);
+        const auto greeting = recorder_.WaitForSound(launched_, 15s);
+        return greeting && recorder_.WaitForSilence(*greeting, kSilence, 10s);
     }
     // Chooses an item of a window's menu bar by pointer, once the bar shows its `shown` titles:
     // the menu's title, then the item, the `item`-th of the menu's `items`. Returns the menu
@@ -256,7 +231,7 @@ void DesktopTest::typingAtStartLeavesTheBuiltInStories() {
     // would be over in one.
     const auto pressed = AudioRecorder::Now();
     QVERIFY(desktop_.Click(program->OnMain(kFirstRow)));
-    const auto heard = WaitForSound(pressed, 3s);
+    const auto heard = recorder_.WaitForSound(pressed, 3s);
     QVERIFY2(heard, "the first row read nothing");
     const bool long_story = QTest::qWaitFor(
         [&] { return recorder_.SoundSeconds(*heard, AudioRecorder::Now()) > 3; }, 10000);
@@ -279,7 +254,7 @@ void DesktopTest::endingSignalEndsTheReading() {
     QVERIFY2(AfterGreeting(), "the greeting was not heard to its end");
     const auto clicked = AudioRecorder::Now();
     QVERIFY(desktop_.Click(program->OnMain(kFirstTitle)));
-    const auto started = WaitForSound(clicked, 3s);
+    const auto started = recorder_.WaitForSound(clicked, 3s);
     QVERIFY2(started, "the story was not read");
     QTRY_VERIFY_WITH_TIMEOUT(recorder_.SoundSeconds(*started, AudioRecorder::Now()) > 1, 10000);
 
@@ -288,7 +263,7 @@ void DesktopTest::endingSignalEndsTheReading() {
     QVERIFY2(program->Process().waitForFinished(5000), "the program did not end");
     QCOMPARE(program->Process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(program->Process().exitCode(), 0);
-    const auto silence = WaitForSilence(sent, 10s);
+    const auto silence = recorder_.WaitForSilence(sent, kSilence, 10s);
     QVERIFY2(silence, "the reading went on after the program had ended");
     QVERIFY2(
         *silence - sent <= 500ms,
@@ -314,7 +289,7 @@ void DesktopTest::guardEndsWithTheProgram() {
     QList<qint64> guards;
     QVERIFY2(QTest::qWaitFor(
                  [&] {
-                     guards = OtherProcessesOfTheProgram(home_->path(), pid);
+                     guards = OtherProcessesOfTheProgram(home_->Path(), pid);
                      return !guards.isEmpty();
                  },
                  10000),
@@ -331,7 +306,7 @@ void DesktopTest::guardEndsWithTheProgram() {
     QVERIFY2(AfterGreeting(), "the greeting was not heard to its end");
     const auto clicked = AudioRecorder::Now();
     QVERIFY(desktop_.Click(program->OnMain(kFirstTitle)));
-    QVERIFY2(WaitForSound(clicked, 3s), "the story was not read");
+    QVERIFY2(recorder_.WaitForSound(clicked, 3s), "the story was not read");
     if (killed) {
         program->Process().kill();
     } else {
@@ -346,9 +321,9 @@ void DesktopTest::guardEndsWithTheProgram() {
 
 void DesktopTest::modalCheckKeepsTheCommandsOut() {
     HttpServer server;
-    server.holdRequests();
+    server.HoldRequests();
     // The version file is asked for through the system's proxy setting, here the test's server.
-    const QUrl proxy(server.url(QStringLiteral("/")));
+    const QUrl proxy(server.Url(QStringLiteral("/")));
     ProgramOnScreen* program = Launch([&](QProcessEnvironment& environment) {
         environment.insert(QStringLiteral("http_proxy"),
                            QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()));
@@ -365,7 +340,7 @@ void DesktopTest::modalCheckKeepsTheCommandsOut() {
         desktop_.Click(ProgramOnScreen::At(*selfTest, kSelfTestContentHeight, kCheckForUpdates)));
     const auto update = desktop_.WaitForWindow(QStringLiteral("Update"), 5000);
     QVERIFY2(update, "\"Check for Updates\" showed no update window");
-    QTRY_VERIFY2_WITH_TIMEOUT(!server.requests().isEmpty(), "the version file was not asked for",
+    QTRY_VERIFY2_WITH_TIMEOUT(!server.Requests().isEmpty(), "the version file was not asked for",
                               5000);
 
     // The update window's own bar, while the check runs modally: the command is inert.
@@ -486,7 +461,7 @@ void DesktopTest::screenReaderPressesTheDrawnButtons() {
         qPrintable("rows after pressing the second: " + Describe(rowColours().first) + " " +
                    Describe(rowColours().second)),
         5000);
-    QVERIFY2(WaitForSound(pressed, 5s), "the Christmas story was not read");
+    QVERIFY2(recorder_.WaitForSound(pressed, 5s), "the Christmas story was not read");
     QVERIFY2(bus.DoAction(*first, QStringLiteral("Press")), qPrintable(bus.ErrorString()));
     QTRY_VERIFY2_WITH_TIMEOUT(
         rowColours() == std::pair(kChosen, kWhiteFill),

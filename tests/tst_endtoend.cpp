@@ -15,6 +15,7 @@
 
 #include "support/audiorecorder.h"
 #include "support/desktopsession.h"
+#include "support/longtale.h"
 #include "support/testhome.h"
 
 #include <QDir>
@@ -57,20 +58,12 @@ constexpr int kMenuTitles = 6;
 constexpr int kManageStoriesMenu = 2;
 
 const QString kLibrary = QStringLiteral("Documents/VizovUrez Bookshelf");
+
+// Silence is a second without sound: longer than the pauses between words and sentences.
+constexpr std::chrono::milliseconds kSilence = 1s;
 const QString kLongTitle = QStringLiteral("Long Tale");
 const QString kShortTitle = QStringLiteral("A Short Poem");  // sorts above kLongTitle
 const QString kShortText = QStringLiteral("Twinkle, twinkle, little star.");
-
-QByteArray LongTale() {
-    return QByteArray(
-               "Once upon a time a little red car lived in a garage at the end of a long and "
-               "winding road, and every morning it went out to see the world. ")
-        .repeated(40);
-}
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
 
 QString ArtifactPath(const QString& name) {
     QDir().mkpath(QStringLiteral(FABULOR_ARTIFACTS_DIR));
@@ -95,27 +88,10 @@ private slots:
     void quitEndsTheProgram();
 
 private:
-    // A point of a window's content area on the screen.
-    static QPoint At(const XWindow& window, int contentHeight, QPoint content) {
-        return window.box.topLeft() + QPoint(0, window.box.height() - contentHeight) + content;
-    }
     [[nodiscard]] QPoint OnMain(QPoint content) const {
-        return At(main_, kMainContentHeight, content);
+        return ProgramOnScreen::At(main_, kMainContentHeight, content);
     }
 
-    std::optional<Clock::time_point> WaitForSound(Clock::time_point after,
-                                                  std::chrono::milliseconds timeout) {
-        (void)QTest::qWaitFor([&] { return recorder_.FirstSoundAfter(after).has_value(); },
-                              static_cast<int>(timeout.count()));
-        return recorder_.FirstSoundAfter(after);
-    }
-    // The start of the first second of silence after `after`.
-    std::optional<Clock::time_point> WaitForSilence(Clock::time_point after,
-                                                    std::chrono::milliseconds timeout) {
-        (void)QTest::qWaitFor([&] { return recorder_.SilenceAfter(after, 1s).has_value(); },
-                              static_cast<int>(timeout.count()));
-        return recorder_.SilenceAfter(after, 1s);
-    }
     // What was heard from `from` on, a mark for every 100 ms: '#' sound, '.' silence.
     [[nodiscard]] QString Heard(Clock::time_point from, Clock::duration span) const {
         QString marks;
@@ -125,12 +101,6 @@ private:
         }
         return marks;
     }
-    // Waits until the recording reaches `until`, so that questions about the time before it
-    // have their answer.
-    void WaitForRecording(Clock::time_point until) {
-        (void)QTest::qWaitFor([&] { return recorder_.RecordedUntil() >= until; }, 5000);
-    }
-
     // Clicks a point of the main window's content and returns the moment just before.
     Clock::time_point ClickMain(QPoint content) {
         const auto before = AudioRecorder::Now();
@@ -139,23 +109,40 @@ private:
         }
         return before;
     }
+    // Clicks a button of the main window that silences the reading: empty when it was silent
+    // within half a second and stayed so for two, else what was heard.
+    QString ClickAndListenForSilence(QPoint button, const char* name) {
+        const auto clicked = ClickMain(button);
+        const auto silence = recorder_.WaitForSilence(clicked, kSilence, 5s);
+        if (!silence) {
+            return QStringLiteral("%1 did not silence the reading").arg(name);
+        }
+        qInfo("%s to silence: %.0f ms", name, Milliseconds(*silence - clicked));
+        if (*silence - clicked > 500ms) {
+            return QStringLiteral("%1: silent after %2 ms")
+                .arg(name)
+                .arg(Milliseconds(*silence - clicked));
+        }
+        if (!recorder_.WaitRecordedUntil(*silence + 2s) ||
+            !recorder_.SilentBetween(*silence, *silence + 2s)) {
+            return QStringLiteral("%1: the reading was heard again: %2")
+                .arg(name, Heard(clicked - 1s, 4s));
+        }
+        return {};
+    }
     // Brings the main window to the top again, as a click on it would with a window manager.
-    // xdotool leaves before the server has restacked, so this waits until the stack shows it.
+    // Raise returns once the server's stack shows the window on top.
     bool RaiseMain() {
         if (!desktop_.Raise(main_)) {
+            qWarning("%s", qPrintable(desktop_.ErrorString()));
             return false;
         }
-        return QTest::qWaitFor(
-            [&] {
-                const QList<XWindow> windows = desktop_.VisibleWindows();
-                return !windows.isEmpty() && windows.last().id == main_.id;
-            },
-            5000);
+        return true;
     }
     // Clicks a title row and waits until the story is heard; the time from the click to it.
     std::optional<Clock::duration> ClickTitleAndListen(int row) {
         const auto clicked = ClickMain(TitleRow(row));
-        const auto sound = WaitForSound(clicked, 3s);
+        const auto sound = recorder_.WaitForSound(clicked, 3s);
         if (!sound) {
             return std::nullopt;
         }
@@ -180,15 +167,15 @@ void EndToEndTest::initTestCase() {
     QVERIFY2(recorder_.Start(), qPrintable(recorder_.ErrorString()));
     QVERIFY(soundFile_.Start(ArtifactPath(QStringLiteral("endtoend-session.wav"))));
     QVERIFY2(desktop_.Start(), qPrintable(desktop_.ErrorString()));
-    QVERIFY(!QFileInfo::exists(home_.library()));
+    QVERIFY(!QFileInfo::exists(home_.Library()));
 
     QProcessEnvironment environment =
         desktop_.ProgramEnvironment(QProcessEnvironment::systemEnvironment());
-    environment.insert(QStringLiteral("HOME"), home_.path());
+    environment.insert(QStringLiteral("HOME"), home_.Path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                       home_.path() + QStringLiteral("/.config"));
+                       home_.Path() + QStringLiteral("/.config"));
     program_.setProcessEnvironment(environment);
-    program_.setWorkingDirectory(home_.path());
+    program_.setWorkingDirectory(home_.Path());
     program_.setProcessChannelMode(QProcess::ForwardedChannels);
     program_.setStandardInputFile(QProcess::nullDevice());
     launched_ = AudioRecorder::Now();
@@ -221,13 +208,13 @@ void EndToEndTest::firstStartCreatesLibraryAndGreets() {
     QCOMPARE(main_.box.width(), 717);
     QVERIFY2(main_.box.height() > kMainContentHeight, "the main window shows no menu bar");
 
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home_.library()).isDir(), 5000);
-    QVERIFY(QDir(home_.library()).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home_.Library()).isDir(), 5000);
+    QVERIFY(QDir(home_.Library()).isEmpty());
 
     // "May I tell you a story?" is a few words: sound, then silence.
-    const auto greeting = WaitForSound(launched_, 15s);
+    const auto greeting = recorder_.WaitForSound(launched_, 15s);
     QVERIFY2(greeting, "the greeting was not heard");
-    const auto quiet = WaitForSilence(*greeting, 10s);
+    const auto quiet = recorder_.WaitForSilence(*greeting, kSilence, 10s);
     QVERIFY2(quiet, "the greeting did not end");
     const double spoken = recorder_.SoundSeconds(*greeting, *quiet);
     QVERIFY2(spoken > 0.5 && spoken < 5, qPrintable(QString::number(spoken)));
@@ -239,11 +226,11 @@ void EndToEndTest::firstStartCreatesLibraryAndGreets() {
 
 void EndToEndTest::droppedStoryIsListedAfterRebuild() {
     QVERIFY(program_.state() == QProcess::Running);
-    home_.writeFile(kLibrary + QLatin1Char('/') + kLongTitle + QStringLiteral(".txt"), LongTale());
+    home_.WriteFile(kLibrary + QLatin1Char('/') + kLongTitle + QStringLiteral(".txt"), LongTale());
 
     // The folder is not watched: until a rebuild the list has no row to click.
     const auto early = ClickMain(TitleRow(0));
-    WaitForRecording(early + 1500ms);
+    QVERIFY(recorder_.WaitRecordedUntil(early + 1500ms));
     QVERIFY2(recorder_.SilentBetween(early, early + 1500ms), "a row was read before the rebuild");
 
     ClickMain(kStop);
@@ -256,40 +243,24 @@ void EndToEndTest::droppedStoryIsListedAfterRebuild() {
 void EndToEndTest::pauseContinueAndStopActOnTheSound() {
     QVERIFY(program_.state() == QProcess::Running);
     const auto clicked = ClickMain(TitleRow(0));
-    const auto started = WaitForSound(clicked, 3s);
+    const auto started = recorder_.WaitForSound(clicked, 3s);
     QVERIFY2(started, "the story was not read");
     QTRY_VERIFY_WITH_TIMEOUT(recorder_.SoundSeconds(*started, AudioRecorder::Now()) > 1.5, 10000);
 
     // Pause: silent within half a second, and it stays so.
-    const auto paused = ClickMain(kPauseContinue);
-    const auto pauseSilence = WaitForSilence(paused, 5s);
-    QVERIFY2(pauseSilence, "Pause did not silence the reading");
-    QVERIFY2(
-        *pauseSilence - paused <= 500ms,
-        qPrintable(QStringLiteral("silent after %1 ms").arg(Milliseconds(*pauseSilence - paused))));
-    WaitForRecording(*pauseSilence + 2s);
-    QVERIFY2(recorder_.SilentBetween(*pauseSilence, *pauseSilence + 2s),
-             qPrintable("the paused reading went on by itself: " + Heard(paused - 1s, 4s)));
-    qInfo("pause to silence: %.0f ms", Milliseconds(*pauseSilence - paused));
+    const QString pause = ClickAndListenForSilence(kPauseContinue, "Pause");
+    QVERIFY2(pause.isEmpty(), qPrintable(pause));
 
     // Continue: the reading is heard again.
     const auto continued = ClickMain(kPauseContinue);
-    const auto resumed = WaitForSound(continued, 3s);
+    const auto resumed = recorder_.WaitForSound(continued, 3s);
     QVERIFY2(resumed, "Continue did not resume the reading");
     qInfo("continue to sound: %.0f ms", Milliseconds(*resumed - continued));
     QTRY_VERIFY_WITH_TIMEOUT(recorder_.SoundSeconds(*resumed, AudioRecorder::Now()) > 1.5, 10000);
 
     // Stop: silent at once, and for good.
-    const auto stopped = ClickMain(kStop);
-    const auto stopSilence = WaitForSilence(stopped, 5s);
-    QVERIFY2(stopSilence, "Stop did not silence the reading");
-    QVERIFY2(
-        *stopSilence - stopped <= 500ms,
-        qPrintable(QStringLiteral("silent after %1 ms").arg(Milliseconds(*stopSilence - stopped))));
-    WaitForRecording(*stopSilence + 2s);
-    QVERIFY2(recorder_.SilentBetween(*stopSilence, *stopSilence + 2s),
-             qPrintable("the reading came back: " + Heard(stopped - 1s, 4s)));
-    qInfo("stop to silence: %.0f ms", Milliseconds(*stopSilence - stopped));
+    const QString stop = ClickAndListenForSilence(kStop, "Stop");
+    QVERIFY2(stop.isEmpty(), qPrintable(stop));
 }
 
 void EndToEndTest::editorSavesStoryIntoTheList() {
@@ -313,20 +284,20 @@ void EndToEndTest::editorSavesStoryIntoTheList() {
     QVERIFY2(editor, "the story editor did not open");
     QVERIFY(desktop_.WaitForWindowGone(menu->id, 5000));
 
-    QVERIFY(desktop_.Click(At(*editor, kEditorContentHeight, kEditField)));
+    QVERIFY(desktop_.Click(ProgramOnScreen::At(*editor, kEditorContentHeight, kEditField)));
     QVERIFY(desktop_.Focus(*editor));
     QVERIFY(desktop_.Type(kShortText));
 
-    QVERIFY(desktop_.Click(At(*editor, kEditorContentHeight, kSaveFile)));
+    QVERIFY(desktop_.Click(ProgramOnScreen::At(*editor, kEditorContentHeight, kSaveFile)));
     const auto save = desktop_.WaitForWindow(QStringLiteral("Save Story File"), 5000);
     QVERIFY2(save, "the save window did not open");
     QCOMPARE(save->box.topLeft(), QPoint(120, 490));
-    QVERIFY(desktop_.Click(At(*save, kSaveContentHeight, kStoryName)));
+    QVERIFY(desktop_.Click(ProgramOnScreen::At(*save, kSaveContentHeight, kStoryName)));
     QVERIFY(desktop_.Focus(*save));
     QVERIFY(desktop_.Type(kShortTitle));
-    QVERIFY(desktop_.Click(At(*save, kSaveContentHeight, kSaveStory)));
+    QVERIFY(desktop_.Click(ProgramOnScreen::At(*save, kSaveContentHeight, kSaveStory)));
 
-    const QString file = home_.library() + QLatin1Char('/') + kShortTitle + QStringLiteral(".txt");
+    const QString file = home_.Library() + QLatin1Char('/') + kShortTitle + QStringLiteral(".txt");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(file), 5000);
     QFile story(file);
     QVERIFY(story.open(QIODevice::ReadOnly));
@@ -338,7 +309,7 @@ void EndToEndTest::editorSavesStoryIntoTheList() {
     QVERIFY2(RaiseMain(), "the main window did not come to the top");
     const auto heard = ClickTitleAndListen(0);
     QVERIFY2(heard, "the saved story was not read");
-    const auto end = WaitForSilence(AudioRecorder::Now(), 10s);
+    const auto end = recorder_.WaitForSilence(AudioRecorder::Now(), kSilence, 10s);
     QVERIFY2(end, "what was read did not end: not the short story");
 
     const QImage screen = desktop_.Screenshot();
@@ -348,13 +319,13 @@ void EndToEndTest::editorSavesStoryIntoTheList() {
 
 void EndToEndTest::deleteAsksAndRemovesTheStory() {
     QVERIFY(program_.state() == QProcess::Running);
-    const QString file = home_.library() + QLatin1Char('/') + kShortTitle + QStringLiteral(".txt");
+    const QString file = home_.Library() + QLatin1Char('/') + kShortTitle + QStringLiteral(".txt");
     QVERIFY(QFileInfo::exists(file));
     QVERIFY2(RaiseMain(), "the main window did not come to the top");
     // Selects "A Short Poem", which is read to its end before the list is looked at again.
     const auto selected = ClickMain(TitleRow(0));
-    QVERIFY2(WaitForSound(selected, 3s), "the row was not read");
-    QVERIFY2(WaitForSilence(selected, 10s), "the short story did not end");
+    QVERIFY2(recorder_.WaitForSound(selected, 3s), "the row was not read");
+    QVERIFY2(recorder_.WaitForSilence(selected, kSilence, 10s), "the short story did not end");
 
     // The confirmation's default button is Cancel: Return keeps the story.
     QList<XWindow> before = desktop_.VisibleWindows();
@@ -376,11 +347,11 @@ void EndToEndTest::deleteAsksAndRemovesTheStory() {
     QVERIFY(desktop_.Key(QStringLiteral("shift+Tab space")));
     QVERIFY2(desktop_.WaitForWindowGone(box->id, 5000), "OK did not close the confirmation");
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(file), 5000);
-    QCOMPARE(QDir(home_.library()).entryList(QDir::Files), QStringList{kLongTitle + ".txt"});
+    QCOMPARE(QDir(home_.Library()).entryList(QDir::Files), QStringList{kLongTitle + ".txt"});
 
     // The list was rebuilt: one row, the long tale, and nothing where the second row stood.
     const auto nothing = ClickMain(TitleRow(1));
-    WaitForRecording(nothing + 1500ms);
+    QVERIFY(recorder_.WaitRecordedUntil(nothing + 1500ms));
     QVERIFY2(recorder_.SilentBetween(nothing, nothing + 1500ms), "a second row is still listed");
     QVERIFY2(ClickTitleAndListen(0), "the remaining story is not listed");
 }
@@ -395,7 +366,7 @@ void EndToEndTest::quitEndsTheProgram() {
     QVERIFY2(program_.waitForFinished(10000), "Ctrl+Q did not end the program");
     QCOMPARE(program_.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program_.exitCode(), 0);
-    const auto silence = WaitForSilence(quit, 5s);
+    const auto silence = recorder_.WaitForSilence(quit, kSilence, 5s);
     QVERIFY2(silence && *silence - quit <= 1s, "the reading went on after the program ended");
     QVERIFY(desktop_.WaitForWindowGone(main_.id, 5000));
 }

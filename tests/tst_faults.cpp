@@ -6,6 +6,7 @@
 
 #include "support/audiorecorder.h"
 #include "support/desktopsession.h"
+#include "support/longtale.h"
 #include "support/testapp.h"
 
 #include "app/shared/module1.h"
@@ -49,17 +50,6 @@ const QString kUnavailable =
 const QString kCannotSpeak = QStringLiteral("I can't speak that text.");
 const QString kNotSaved =
     QStringLiteral("The story could not be saved. Any earlier story with this title is unchanged.");
-
-QByteArray LongTale() {
-    return QByteArray(
-               "Once upon a time a little red car lived in a garage at the end of a long and "
-               "winding road, and every morning it went out to see the world. ")
-        .repeated(40);
-}
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
 
 void Press(Canvas& pressArea) {
     QTest::mouseClick(&pressArea, Qt::LeftButton);
@@ -190,17 +180,14 @@ private slots:
     void readingStopsSoonAfterTheProgramDies();
 
 private:
+    // The recorder's waits; silence is a second of it.
     std::optional<Clock::time_point> WaitForSound(Clock::time_point after,
                                                   std::chrono::milliseconds timeout) {
-        (void)QTest::qWaitFor([&] { return recorder_.FirstSoundAfter(after).has_value(); },
-                              static_cast<int>(timeout.count()));
-        return recorder_.FirstSoundAfter(after);
+        return recorder_.WaitForSound(after, timeout);
     }
     std::optional<Clock::time_point> WaitForSilence(Clock::time_point after,
                                                     std::chrono::milliseconds timeout) {
-        (void)QTest::qWaitFor([&] { return recorder_.SilenceAfter(after, 1s).has_value(); },
-                              static_cast<int>(timeout.count()));
-        return recorder_.SilenceAfter(after, 1s);
+        return recorder_.WaitForSilence(after, 1s, timeout);
     }
     // Waits for the greeting of a new start to be over, so that what follows is a reading's.
     bool WaitForGreeting(Clock::time_point started) {
@@ -228,16 +215,16 @@ void FaultsTest::speechServiceKilledDuringReading() {
     SpeechServiceRestorer restorer;
     const auto started = AudioRecorder::Now();
     RunningApp app(RunningApp::Speech::Real, [&](const TestHome& home) {
-        home.writeFile(kLibrary + "Long Tale.txt", LongTale());
+        home.WriteFile(kLibrary + "Long Tale.txt", LongTale());
         if (!autospawn) {
-            home.writeFile(".config/speech-dispatcher/speechd.conf", "DisableAutoSpawn\n");
+            home.WriteFile(".config/speech-dispatcher/speechd.conf", "DisableAutoSpawn\n");
         }
     });
     QVERIFY2(WaitForGreeting(started), "no greeting: is speech-dispatcher running?");
     QVERIFY(MessageBoxes::Shown().isEmpty());
 
     auto clicked = AudioRecorder::Now();
-    QVERIFY(clickTitle("Long Tale"));
+    QVERIFY(ClickTitle("Long Tale"));
     QVERIFY2(WaitForSound(clicked, 3s), "the story was not read");
 
     const auto killed = AudioRecorder::Now();
@@ -256,7 +243,7 @@ void FaultsTest::speechServiceKilledDuringReading() {
     QElapsedTimer clickTime;
     clickTime.start();
     clicked = AudioRecorder::Now();
-    QVERIFY(clickTitle("Long Tale"));
+    QVERIFY(ClickTitle("Long Tale"));
     const qint64 clickMs = clickTime.elapsed();
     const auto sound = WaitForSound(clicked, 3s);
     qInfo("title click without the service took %lld ms: sound %s, messages \"%s\"", clickMs,
@@ -279,7 +266,7 @@ void FaultsTest::speechServiceKilledDuringReading() {
     QVERIFY(SpeechServices(QStringLiteral("restart-speechd")));
     MessageBoxes::ClearShown();
     clicked = AudioRecorder::Now();
-    QVERIFY(clickTitle("Long Tale"));
+    QVERIFY(ClickTitle("Long Tale"));
     const auto again = WaitForSound(clicked, 5s);
     QVERIFY2(again, "no speech after the service came back");
     qInfo("service back: click to sound %.0f ms", Milliseconds(*again - clicked));
@@ -298,32 +285,32 @@ void FaultsTest::libraryFolderGoesWhileRunning_data() {
 void FaultsTest::libraryFolderGoesWhileRunning() {
     QFETCH(bool, fileInItsPlace);
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
-        home.writeFile(kLibrary + "Moon.txt", "The moon is round.\n");
-        home.writeFile(kLibrary + "Sun.txt", "The sun is hot.\n");
+        home.WriteFile(kLibrary + "Moon.txt", "The moon is round.\n");
+        home.WriteFile(kLibrary + "Sun.txt", "The sun is hot.\n");
     });
-    QCOMPARE(listedTitles(), QStringList({"Moon", "Sun"}));
-    const QString library = app.home().library();
+    QCOMPARE(ListedTitles(), QStringList({"Moon", "Sun"}));
+    const QString library = app.Home().Library();
     QVERIFY(QDir(library).removeRecursively());
     if (fileInItsPlace) {
-        app.home().writeFile(kLibrary.chopped(1), "not a folder");
+        app.Home().WriteFile(kLibrary.chopped(1), "not a folder");
     }
-    const auto before = Tree(app.home().path());
+    const auto before = Tree(app.Home().Path());
 
     // The rows still shown name stories that are gone: reading and deleting them find nothing.
-    QVERIFY(clickTitle("Sun"));
+    QVERIFY(ClickTitle("Sun"));
     MessageBoxes::SetNextAnswer(MsgAnswer::Ok);
     Press(GUI().Canvas4());  // Delete Story
     QVERIFY(MessageBoxes::ShownTexts().contains("Last chance - I'm going to clear the story"));
-    QCOMPARE(listedTitles(), QStringList());  // the delete rebuilt the list
+    QCOMPARE(ListedTitles(), QStringList());  // the delete rebuilt the list
 
     // The next rebuild lists nothing and says nothing.
     MessageBoxes::ClearShown();
     Press(GUI().Canvas2());  // Stop
-    QCOMPARE(listedTitles(), QStringList());
+    QCOMPARE(ListedTitles(), QStringList());
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
 
     // A save reports that it failed, writes nothing anywhere, and keeps its window and title.
-    QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+    QVERIFY(ChooseMenuItem("ManageStoriesOpen"));
     ManageStories().EditField1().SetText("A story with nowhere to go.");
     Press(ManageStories().SaveFileAs());
     SaveFile().StoryName().SetText("Lost");
@@ -332,8 +319,8 @@ void FaultsTest::libraryFolderGoesWhileRunning() {
     QVERIFY(SaveFile().isVisible());
     QCOMPARE(SaveFile().StoryName().Text(), QStringLiteral("Lost"));
     QCOMPARE(ManageStories().EditField1().Text(), QStringLiteral("A story with nowhere to go."));
-    QCOMPARE(Tree(app.home().path()), before);
-    QCOMPARE(listedTitles(), QStringList());
+    QCOMPARE(Tree(app.Home().Path()), before);
+    QCOMPARE(ListedTitles(), QStringList());
 
     // The folder back, the same window saves the story that was kept.
     QFile::remove(library);
@@ -341,13 +328,15 @@ void FaultsTest::libraryFolderGoesWhileRunning() {
     MessageBoxes::ClearShown();
     Press(SaveFile().SaveStoryFile());
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
-    QCOMPARE(listedTitles(), QStringList{"Lost"});
+    QCOMPARE(ListedTitles(), QStringList{"Lost"});
     QFile saved(library + "/Lost.txt");
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("A story with nowhere to go.\n"));
 }
 
 void FaultsTest::oddStoryFile_data() {
+    // Each is read aloud at once and whole, with no message: bytes that are not UTF-8 are read
+    // as Windows-1252, a character a byte, and the text is ASCII.
     QTest::addColumn<QByteArray>("content");
     QRandomGenerator random(20240501);
     QByteArray noise(1 << 20, Qt::Uninitialized);
@@ -360,8 +349,8 @@ void FaultsTest::oddStoryFile() {
     QFETCH(QByteArray, content);
     const auto started = AudioRecorder::Now();
     RunningApp app(RunningApp::Speech::Real, [&](const TestHome& home) {
-        home.writeFile(kLibrary + "Odd.txt", content);
-        home.writeFile(kLibrary + "Plain.txt", "A plain little story.\n");
+        home.WriteFile(kLibrary + "Odd.txt", content);
+        home.WriteFile(kLibrary + "Plain.txt", "A plain little story.\n");
     });
     QVERIFY2(WaitForGreeting(started), "no greeting: is speech-dispatcher running?");
 
@@ -369,18 +358,17 @@ void FaultsTest::oddStoryFile() {
     QElapsedTimer clickTime;
     clickTime.start();
     const auto clicked = AudioRecorder::Now();
-    QVERIFY(clickTitle("Odd"));
+    QVERIFY(ClickTitle("Odd"));
     const qint64 clickMs = clickTime.elapsed();
     const auto sound = WaitForSound(clicked, 3s);
-    QTest::qWait(1000);  // a second of the reading, over which the window must stay live
-    qInfo("%s: click took %lld ms, sound after %s, messages %s, longest stall %lld ms",
-          QTest::currentDataTag(), clickMs,
-          sound ? qPrintable(QStringLiteral("%1 ms").arg(Milliseconds(*sound - clicked))) : "never",
-          qPrintable(MessageBoxes::ShownTexts().join(" | ")), watch.LongestMs());
-    QVERIFY2(sound || !MessageBoxes::Shown().isEmpty(), "neither speech nor a message");
-    if (sound) {
-        QVERIFY(*sound - clicked < 2s);
-    }
+    QVERIFY2(sound, "the story was not read");
+    // A second of the reading, over which the window must stay live.
+    QVERIFY(recorder_.WaitRecordedUntil(*sound + 1s));
+    qInfo("%s: click took %lld ms, sound after %.0f ms, longest stall %lld ms",
+          QTest::currentDataTag(), clickMs, Milliseconds(*sound - clicked), watch.LongestMs());
+    QVERIFY2(*sound - clicked < 2s, qPrintable(QString::number(Milliseconds(*sound - clicked))));
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
+    QCOMPARE(Module1::S.size(), content.size());
     QVERIFY2(watch.LongestMs() < 2000, qPrintable(QString::number(watch.LongestMs())));
 
     // The application goes on as before: Stop silences it and another story is read.
@@ -390,7 +378,7 @@ void FaultsTest::oddStoryFile() {
     QVERIFY(silence && *silence - stopped < 500ms);
     MessageBoxes::ClearShown();
     const auto plain = AudioRecorder::Now();
-    QVERIFY(clickTitle("Plain"));
+    QVERIFY(ClickTitle("Plain"));
     QVERIFY2(WaitForSound(plain, 3s), "the next story was not read");
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
     Press(GUI().Canvas2());
@@ -409,20 +397,20 @@ void FaultsTest::storyThatIsNoRegularFile() {
     QFETCH(QString, kind);
     QFETCH(bool, clicked);
     RunningApp app(RunningApp::Speech::Recorded, [&](const TestHome& home) {
-        home.writeFile(kLibrary + "Plain.txt", "A plain little story.");
-        const QByteArray odd = QFile::encodeName(home.library() + "/Odd.txt");
+        home.WriteFile(kLibrary + "Plain.txt", "A plain little story.");
+        const QByteArray odd = QFile::encodeName(home.Library() + "/Odd.txt");
         if (kind == "pipe") {
             QCOMPARE(::mkfifo(odd.constData(), 0644), 0);
         } else {
             QCOMPARE(::symlink("/dev/null", odd.constData()), 0);
         }
     });
-    QCOMPARE(listedTitles(), QStringList({"Odd", "Plain"}));
-    const QString odd = app.home().library() + "/Odd.txt";
+    QCOMPARE(ListedTitles(), QStringList({"Odd", "Plain"}));
+    const QString odd = app.Home().Library() + "/Odd.txt";
     LateWriter writer(QFile::encodeName(odd), 3s);
     SpeechTesting::ClearLog();
     if (!clicked) {
-        QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+        QVERIFY(ChooseMenuItem("ManageStoriesOpen"));
         ManageStories().EditField1().SetText("kept");
         OpenDialogs::SetNextFile(odd);
     }
@@ -430,7 +418,7 @@ void FaultsTest::storyThatIsNoRegularFile() {
     QElapsedTimer took;
     took.start();
     if (clicked) {
-        QVERIFY(clickTitle("Odd"));
+        QVERIFY(ClickTitle("Odd"));
     } else {
         Press(ManageStories().LoadFile());
     }
@@ -442,14 +430,14 @@ void FaultsTest::storyThatIsNoRegularFile() {
         // As with a story that cannot be read: nothing is read and nothing is said.
         QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
         QCOMPARE(Module1::S, QString());
-        QVERIFY(clickTitle("Plain"));
+        QVERIFY(ClickTitle("Plain"));
         QVERIFY(SpeechTesting::Log().last().endsWith(" speak: A plain little story."));
     } else {
         QCOMPARE(MessageBoxes::ShownTexts(), QStringList{"The file could not be read."});
         QCOMPARE(ManageStories().EditField1().Text(), QStringLiteral("kept"));
         QCOMPARE(Module1::Book, QString());
     }
-    QCOMPARE(listedTitles(), QStringList({"Odd", "Plain"}));
+    QCOMPARE(ListedTitles(), QStringList({"Odd", "Plain"}));
 }
 
 void FaultsTest::fiveThousandStories() {
@@ -468,7 +456,7 @@ void FaultsTest::fiveThousandStories() {
     QElapsedTimer startTime;
     RunningApp app(RunningApp::Speech::Recorded, [&](const TestHome& home) {
         for (const QString& title : titles) {
-            home.writeFile(kLibrary + title + ".txt", title.toUtf8());
+            home.WriteFile(kLibrary + title + ".txt", title.toUtf8());
         }
         startTime.start();
     });
@@ -478,19 +466,19 @@ void FaultsTest::fiveThousandStories() {
     std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
     });
-    QCOMPARE(listedTitles(), sorted);
+    QCOMPARE(ListedTitles(), sorted);
 
     QElapsedTimer rebuild;
     rebuild.start();
     Press(GUI().Canvas2());  // Stop rebuilds the list
     const qint64 rebuildMs = rebuild.elapsed();
     qInfo("5000 stories: start-up %lld ms, rebuild %lld ms", startMs, rebuildMs);
-    QCOMPARE(listedTitles(), sorted);
+    QCOMPARE(ListedTitles(), sorted);
     // The bound is loose enough for a sanitizer build; it catches a rebuild that hangs the window.
     QVERIFY2(rebuildMs < 15000, qPrintable(QString::number(rebuildMs)));
 
     // The last of them reads like the first.
-    QVERIFY(clickTitle(sorted.last()));
+    QVERIFY(ClickTitle(sorted.last()));
     QCOMPARE(GUI().ListBox1().ListIndex(), kStories - 1);
     QVERIFY(SpeechTesting::Log().last().endsWith(" speak: " + sorted.last()));
 }
@@ -509,11 +497,11 @@ void FaultsTest::anotherProgramCutsTheStory() {
     QFETCH(QStringList, spdSay);
     const auto started = AudioRecorder::Now();
     RunningApp app(RunningApp::Speech::Real, [](const TestHome& home) {
-        home.writeFile(kLibrary + "Long Tale.txt", LongTale());
+        home.WriteFile(kLibrary + "Long Tale.txt", LongTale());
     });
     QVERIFY2(WaitForGreeting(started), "no greeting: is speech-dispatcher running?");
     const auto clicked = AudioRecorder::Now();
-    QVERIFY(clickTitle("Long Tale"));
+    QVERIFY(ClickTitle("Long Tale"));
     const auto sound = WaitForSound(clicked, 3s);
     QVERIFY2(sound, "the story was not read");
     QTRY_VERIFY_WITH_TIMEOUT(recorder_.SoundSeconds(*sound, AudioRecorder::Now()) > 1.5, 10000);
@@ -531,7 +519,7 @@ void FaultsTest::anotherProgramCutsTheStory() {
     Press(GUI().Canvas3());
     QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Continue"));
     const auto paused = AudioRecorder::Now();
-    QVERIFY(QTest::qWaitFor([&] { return recorder_.RecordedUntil() >= paused + 1500ms; }, 5000));
+    QVERIFY(recorder_.WaitRecordedUntil(paused + 1500ms));
     QVERIFY2(recorder_.SilentBetween(paused, paused + 1500ms), "the story went on by itself");
 
     // ...and Continue takes it up at once.
@@ -558,11 +546,11 @@ void FaultsTest::readingStopsSoonAfterTheProgramDies() {
     QStringList heard;
     for (const auto into : {1500ms, 2300ms, 3100ms, 3900ms}) {
         TestHome home;
-        home.writeFile(kLibrary + "Long Tale.txt", LongTale());
+        home.WriteFile(kLibrary + "Long Tale.txt", LongTale());
         QProcessEnvironment environment =
             desktop.ProgramEnvironment(QProcessEnvironment::systemEnvironment());
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + "/.config");
+        environment.insert(QStringLiteral("HOME"), home.Path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.Path() + "/.config");
         QProcess program;
         program.setProcessEnvironment(environment);
         program.setStandardInputFile(QProcess::nullDevice());

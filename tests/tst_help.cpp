@@ -1,6 +1,7 @@
 // The help window, the help printout read back from its PDF, the Free Stories window and the
 // about window.
 
+#include "support/designcheck.h"
 #include "support/testapp.h"
 
 #include "app/app.h"
@@ -168,13 +169,8 @@ void HelpTest::init() {
 void HelpTest::helpWindowDesign() {
     RunningApp app;
     class Help& help = Help();
-    QCOMPARE(help.windowTitle(), QStringLiteral("Help"));
-    QCOMPARE(help.content()->size(), QSize(410, 296));
+    QCOMPARE(FrameOf(help), (FrameDesign{.title = "Help", .content = {410, 296}}));
     QVERIFY(help.isVisible());
-    QCOMPARE(help.minimumSize(), help.maximumSize());
-    QVERIFY(help.windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(!(help.windowFlags() & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(help.windowFlags() & Qt::WindowMaximizeButtonHint));
 
     TextArea& area = help.TextArea1();
     QCOMPARE(area.geometry(), QRect(20, 20, 370, 256));
@@ -250,7 +246,7 @@ void HelpTest::printout() {
     const QString pdf = output_.filePath(QTest::currentDataTag() + QStringLiteral(".pdf"));
     PrintDialogs::SetNextOutputFile(pdf);
     const QDateTime before = QDateTime::currentDateTime();
-    QVERIFY(chooseMenuItem("FilePrintHelp"));
+    QVERIFY(ChooseMenuItem("FilePrintHelp"));
     const QDateTime after = QDateTime::currentDateTime();
 
     QCOMPARE(PrintDialogs::ShownCount(), 1);
@@ -300,7 +296,7 @@ void HelpTest::pageGeometry() {
     Help().TextArea1().SetText(numberedLines(150));
     const QString pdf = output_.filePath(QStringLiteral("geometry.pdf"));
     PrintDialogs::SetNextOutputFile(pdf);
-    QVERIFY(chooseMenuItem("FilePrintHelp"));
+    QVERIFY(ChooseMenuItem("FilePrintHelp"));
     QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Page size:\\s+612 x 792 pts")));
 
     constexpr double margin = 36;
@@ -336,7 +332,7 @@ void HelpTest::pageGeometry() {
         const QString full = output_.filePath(QStringLiteral("full.pdf"));
         Help().TextArea1().SetText(exact);
         PrintDialogs::SetNextOutputFile(full);
-        QVERIFY(chooseMenuItem("FilePrintHelp"));
+        QVERIFY(ChooseMenuItem("FilePrintHelp"));
         QCOMPARE(pageCount(full), 2);
         QCOMPARE(tokenNumbers(pageTexts(full)), oneTo(2 * perPage));
         GUI().Show();
@@ -345,16 +341,16 @@ void HelpTest::pageGeometry() {
 
 void HelpTest::printsEditedTextThenForgetsIt() {
     RunningApp app;
-    QVERIFY(chooseMenuItem("HelpShow"));
+    QVERIFY(ChooseMenuItem("HelpShow"));
     Help().TextArea1().SetText("N0001 edited by the user");
     const QString pdf = output_.filePath(QStringLiteral("edited.pdf"));
     PrintDialogs::SetNextOutputFile(pdf);
-    QVERIFY(chooseMenuItem("FilePrintHelp"));
+    QVERIFY(ChooseMenuItem("FilePrintHelp"));
     QVERIFY(Window::Find<class Help>() == nullptr);
     QVERIFY(pageTexts(pdf).join(' ').contains("N0001 edited by the user"));
 
     GUI().Show();
-    QVERIFY(chooseMenuItem("HelpShow"));
+    QVERIFY(ChooseMenuItem("HelpShow"));
     QCOMPARE(Help().TextArea1().Text(), HelpText());
 }
 
@@ -362,7 +358,7 @@ void HelpTest::printingWhileClosedPrintsDesignText() {
     RunningApp app;
     const QString pdf = output_.filePath(QStringLiteral("design.pdf"));
     PrintDialogs::SetNextOutputFile(pdf);
-    QVERIFY(chooseMenuItem("FilePrintHelp"));
+    QVERIFY(ChooseMenuItem("FilePrintHelp"));
     QVERIFY(Window::Find<class Help>() == nullptr);
     QCOMPARE(pageCount(pdf), 1);
     const QString printed = pageTexts(pdf).join(' ').simplified();
@@ -381,10 +377,10 @@ void HelpTest::cancelledDialogPrintsNothingAndCloses() {
     QFETCH(bool, helpOpen);
     RunningApp app;
     if (helpOpen) {
-        QVERIFY(chooseMenuItem("HelpShow"));
+        QVERIFY(ChooseMenuItem("HelpShow"));
     }
     PrintDialogs::SetNextCancel();
-    QVERIFY(chooseMenuItem("FilePrintHelp"));
+    QVERIFY(ChooseMenuItem("FilePrintHelp"));
     QCOMPARE(PrintDialogs::ShownCount(), 1);
     QVERIFY(Window::Find<class Help>() == nullptr);
     QVERIFY(MessageBoxes::Shown().isEmpty());
@@ -397,13 +393,10 @@ void HelpTest::cancelledDialogPrintsNothingAndCloses() {
 
 void HelpTest::freeStoriesDesign() {
     RunningApp app;
-    QVERIFY(chooseMenuItem("FreeStoriesOpen"));
+    QVERIFY(ChooseMenuItem("FreeStoriesOpen"));
     class FreeStoryURL& window = FreeStoryURL();
     QCOMPARE(Window::FrontWindow(), &window);
-    QCOMPARE(window.windowTitle(), QStringLiteral("Free Stories"));
-    QCOMPARE(window.content()->size(), QSize(412, 200));
-    QCOMPARE(window.minimumSize(), window.maximumSize());
-    QVERIFY(!(window.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QCOMPARE(FrameOf(window), (FrameDesign{.title = "Free Stories", .content = {412, 200}}));
     QCOMPARE(window.ShownMenuBar(), App().menuBar());
 
     QCOMPARE(window.PushButton1().geometry(), QRect(103, 24, 206, 20));
@@ -439,7 +432,7 @@ void HelpTest::freeStoriesButtonOpensSiteAndCloses_data() {
 void HelpTest::freeStoriesButtonOpensSiteAndCloses() {
     QFETCH(bool, byReturnKey);
     RunningApp app;
-    QVERIFY(chooseMenuItem("FreeStoriesOpen"));
+    QVERIFY(ChooseMenuItem("FreeStoriesOpen"));
     class FreeStoryURL* first = &FreeStoryURL();
     if (byReturnKey) {
         QTest::keyClick(first, Qt::Key_Return);
@@ -455,19 +448,17 @@ void HelpTest::freeStoriesButtonOpensSiteAndCloses() {
     QPointer<class FreeStoryURL> gone(first);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(gone.isNull());
-    QVERIFY(chooseMenuItem("FreeStoriesOpen"));
+    QVERIFY(ChooseMenuItem("FreeStoriesOpen"));
     QVERIFY(FreeStoryURL().isVisible());
     QCOMPARE(FreeStoryURL().PushButton1().Caption(), QStringLiteral("Go to Gutenberg Web Site"));
 }
 
 void HelpTest::aboutBoxDesign() {
     RunningApp app;
-    QVERIFY(chooseMenuItem("FABUHelpAbout"));
+    QVERIFY(ChooseMenuItem("FABUHelpAbout"));
     class AboutBox& about = AboutBox();
     QCOMPARE(Window::FrontWindow(), &about);
-    QCOMPARE(about.windowTitle(), QStringLiteral("About..."));
-    QCOMPARE(about.content()->size(), QSize(264, 258));
-    QCOMPARE(about.minimumSize(), about.maximumSize());
+    QCOMPARE(FrameOf(about), (FrameDesign{.title = "About...", .content = {264, 258}}));
     QCOMPARE(about.ShownMenuBar(), App().menuBar());
 
     const QList<std::pair<QWidget*, QRect>> boxes = {
@@ -500,7 +491,7 @@ void HelpTest::aboutBoxDesign() {
 
 void HelpTest::aboutBoxButtonsOpenLinksAndStay() {
     RunningApp app;
-    QVERIFY(chooseMenuItem("FABUHelpAbout"));
+    QVERIFY(ChooseMenuItem("FABUHelpAbout"));
     class AboutBox& about = AboutBox();
     const QString mail = "mailto:" + QString::fromLatin1(buildinfo::kAuthorEmail);
     const QString site = QString::fromLatin1(buildinfo::kWebsite);
@@ -516,19 +507,19 @@ void HelpTest::aboutBoxButtonsOpenLinksAndStay() {
 
 void HelpTest::aboutBoxReadsVersionOncePerWindow() {
     RunningApp app;
-    QVERIFY(chooseMenuItem("FABUHelpAbout"));
+    QVERIFY(ChooseMenuItem("FABUHelpAbout"));
     QCOMPARE(AboutBox().StaticText4().Text(), App().LongVersion());
     QVERIFY(AboutBox().StaticText4().Text() != QLatin1String("1.2.0 Intel"));
 
     // Showing the open window again reads nothing again.
     AboutBox().StaticText4().SetText("changed");
     GUI().Show();
-    QVERIFY(chooseMenuItem("FABUHelpAbout"));
+    QVERIFY(ChooseMenuItem("FABUHelpAbout"));
     QCOMPARE(AboutBox().StaticText4().Text(), QStringLiteral("changed"));
 
     AboutBox().Close();
     GUI().Show();
-    QVERIFY(chooseMenuItem("FABUHelpAbout"));
+    QVERIFY(ChooseMenuItem("FABUHelpAbout"));
     QCOMPARE(AboutBox().StaticText4().Text(), App().LongVersion());
 }
 

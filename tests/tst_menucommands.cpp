@@ -164,7 +164,7 @@ void MenuCommandsTest::commandShowsOneWindow() {
     RunningApp app;
 
     QVERIFY(!shown.find());
-    QVERIFY(chooseMenuItem(item));
+    QVERIFY(ChooseMenuItem(item));
     Window* window = shown.find();
     QVERIFY(window);
     QVERIFY(window->isVisible());
@@ -175,7 +175,7 @@ void MenuCommandsTest::commandShowsOneWindow() {
     for (int again = 0; again < 3; ++again) {
         GUI().Show();
         QCOMPARE(Window::FrontWindow(), &GUI());
-        QVERIFY(chooseMenuItem(item));
+        QVERIFY(ChooseMenuItem(item));
         QCOMPARE(shown.find(), window);
         QCOMPARE(Window::FrontWindow(), window);
     }
@@ -184,7 +184,7 @@ void MenuCommandsTest::commandShowsOneWindow() {
     } else {
         FreeStoryURL().Show();
     }
-    QVERIFY(chooseMenuItem(item));
+    QVERIFY(ChooseMenuItem(item));
     QCOMPARE(shown.find(), window);
     QCOMPARE(Window::FrontWindow(), window);
     QCOMPARE(openWindowsLike(window), 1);
@@ -197,26 +197,26 @@ void MenuCommandsTest::commandShowsOneWindow() {
     window->Close();
     QVERIFY(!shown.find());
     GUI().Show();
-    QVERIFY(chooseMenuItem(item));
+    QVERIFY(ChooseMenuItem(item));
     QVERIFY(shown.find());
     QVERIFY(!shown.changed());
 }
 
 void MenuCommandsTest::reopenedEditorIsEmptyWithRememberedFolder() {
     RunningApp app;
-    QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+    QVERIFY(ChooseMenuItem("ManageStoriesOpen"));
     ManageStories().EditField1().SetText("unsaved words");
     ManageStories().RadioButton1().SetValue(true);
     ManageStories().Close();
     GUI().Show();
-    QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+    QVERIFY(ChooseMenuItem("ManageStoriesOpen"));
     QCOMPARE(ManageStories().EditField1().Text(), QString());
     QVERIFY(ManageStories().RadioButton1().Value());
 }
 
 void MenuCommandsTest::helpWindowBringsItsOwnMenuBar() {
     RunningApp app;
-    QVERIFY(chooseMenuItem("HelpShow"));
+    QVERIFY(ChooseMenuItem("HelpShow"));
     class Help& help = Help();
     QCOMPARE(Window::FrontWindow(), &help);
     QCOMPARE(help.ShownMenuBar(), &MenuBar2());
@@ -229,16 +229,16 @@ void MenuCommandsTest::helpWindowBringsItsOwnMenuBar() {
     QCOMPARE(help.EditSeparator2().Text(), QStringLiteral("-"));
     for (const char* missing : {"HelpShow", "FABUHelpAbout", "CheckForUpdateCheckNow"}) {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(missing));
-        QVERIFY(!chooseMenuItem(missing));
+        QVERIFY(!ChooseMenuItem(missing));
     }
 
     // Another window in front brings the application's bar back.
     GUI().Show();
     QCOMPARE(Window::FrontWindow()->ShownMenuBar(), &MenuBar1());
-    QVERIFY(chooseMenuItem("FABUHelpAbout"));
+    QVERIFY(ChooseMenuItem("FABUHelpAbout"));
     // The next help window gets the same bar.
     help.Close();
-    QVERIFY(chooseMenuItem("HelpShow"));
+    QVERIFY(ChooseMenuItem("HelpShow"));
     QCOMPARE(Help().ShownMenuBar(), &MenuBar2());
 }
 
@@ -251,18 +251,18 @@ void MenuCommandsTest::printHelpRunsTheFrontHandlerOnce() {
     });
 
     // The help window's own handler prints, consumes the command and closes the window.
-    QVERIFY(chooseMenuItem("HelpShow"));
+    QVERIFY(ChooseMenuItem("HelpShow"));
     PrintDialogs::SetNextCancel();
-    QVERIFY(chooseMenuItem("FilePrintHelp"));
+    QVERIFY(ChooseMenuItem("FilePrintHelp"));
     QCOMPARE(PrintDialogs::ShownCount(), 1);
     QCOMPARE(applicationRuns, 0);
     QVERIFY(!Window::Find<class Help>());
 
     // With any other window in front the application's handler runs.
     QCOMPARE(Window::FrontWindow(), &GUI());
-    QVERIFY(chooseMenuItem("FilePrintHelp"));
-    QVERIFY(chooseMenuItem("FABUHelpAbout"));
-    QVERIFY(chooseMenuItem("FilePrintHelp"));
+    QVERIFY(ChooseMenuItem("FilePrintHelp"));
+    QVERIFY(ChooseMenuItem("FABUHelpAbout"));
+    QVERIFY(ChooseMenuItem("FilePrintHelp"));
     QCOMPARE(applicationRuns, 2);
     QCOMPARE(PrintDialogs::ShownCount(), 1);
 }
@@ -270,10 +270,10 @@ void MenuCommandsTest::printHelpRunsTheFrontHandlerOnce() {
 void MenuCommandsTest::printHelpFromAnotherWindowPrints() {
     RunningApp app;
     QTemporaryDir output;
-    QVERIFY(chooseMenuItem("FreeStoriesOpen"));
+    QVERIFY(ChooseMenuItem("FreeStoriesOpen"));
     const QString pdf = output.filePath("help.pdf");
     PrintDialogs::SetNextOutputFile(pdf);
-    QVERIFY(chooseMenuItem("FilePrintHelp"));
+    QVERIFY(ChooseMenuItem("FilePrintHelp"));
     QCOMPARE(PrintDialogs::ShownCount(), 1);
     QVERIFY(QFileInfo(pdf).size() > 0);
     QVERIFY(!Window::Find<class Help>());
@@ -282,10 +282,10 @@ void MenuCommandsTest::printHelpFromAnotherWindowPrints() {
 
 void MenuCommandsTest::modalCheckKeepsTheCommandsOut() {
     HttpServer server;
-    server.holdRequests();
-    UpdateCheck::SetVersionFileAddress(server.url("/Updates/fabulor.xml"));
+    server.HoldRequests();
+    UpdateCheck::SetVersionFileAddress(server.Url("/Updates/fabulor.xml"));
     RunningApp app;
-    QVERIFY(chooseMenuItem("CheckForUpdateCheckNow"));
+    QVERIFY(ChooseMenuItem("CheckForUpdateCheckNow"));
     QCOMPARE(enabledItems(GUI()), kEveryItem);
 
     // While the check runs modally, on the modal window's own bar and on every other: only the
@@ -324,7 +324,7 @@ void MenuCommandsTest::modalCheckKeepsTheCommandsOut() {
     // Everything comes back when the modal run ends.
     QVERIFY(!Window::Find<class updateWindow>());
     QCOMPARE(enabledItems(GUI()), kEveryItem);
-    QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+    QVERIFY(ChooseMenuItem("ManageStoriesOpen"));
     QVERIFY(Window::Find<class ManageStories>());
 }
 
@@ -350,7 +350,7 @@ void MenuCommandsTest::handlerMayEndItsOwnHandler() {
     RunningApp app;
     HandlerCopies::liveAfterDrop = -1;
     if (onWindow) {
-        QVERIFY(chooseMenuItem("HelpShow"));
+        QVERIFY(ChooseMenuItem("HelpShow"));
         class Help& help = Help();
         help.AddMenuHandler("FilePrintHelp", [&help, copies = HandlerCopies()] {
             (void)copies;
@@ -358,7 +358,7 @@ void MenuCommandsTest::handlerMayEndItsOwnHandler() {
             HandlerCopies::liveAfterDrop = HandlerCopies::live;
             return true;
         });
-        QVERIFY(chooseMenuItem("FilePrintHelp"));
+        QVERIFY(ChooseMenuItem("FilePrintHelp"));
         QVERIFY(!Window::Find<class Help>());
     } else {
         App().AddMenuHandler("HelpShow", [copies = HandlerCopies()] {
@@ -367,7 +367,7 @@ void MenuCommandsTest::handlerMayEndItsOwnHandler() {
             HandlerCopies::liveAfterDrop = HandlerCopies::live;
             return false;
         });
-        QVERIFY(chooseMenuItem("HelpShow"));
+        QVERIFY(ChooseMenuItem("HelpShow"));
     }
     QVERIFY2(HandlerCopies::liveAfterDrop > 0, "the handler's captures went while it ran");
 }

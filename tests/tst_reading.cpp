@@ -1,5 +1,6 @@
 // Reading a story and the reading controls, against the recorded speech service.
 
+#include "support/realdialog.h"
 #include "support/testapp.h"
 
 #include "app/shared/module1.h"
@@ -12,7 +13,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -22,7 +27,7 @@ const QString kUnavailable =
 
 // A click on a row that is not there fails the test.
 void clickListedTitle(const QString& title) {
-    QVERIFY2(clickTitle(title), qPrintable("no row " + title));
+    QVERIFY2(ClickTitle(title), qPrintable("no row " + title));
 }
 
 // Presses a drawn button and lets go of it well outside the button.
@@ -38,11 +43,11 @@ int chosenRow() {
 }
 
 void stories(const TestHome& home) {
-    home.writeFile("Documents/VizovUrez Bookshelf/Moon.txt", "The moon is round.");
-    home.writeFile("Documents/VizovUrez Bookshelf/Sun.txt", "The sun is hot.");
-    home.writeFile("Documents/VizovUrez Bookshelf/notes.rtf", "{\\rtf}");
-    QDir().mkpath(home.library() + "/Pictures");
-    QDir().mkpath(home.library() + "/Star.txt");
+    home.WriteFile("Documents/VizovUrez Bookshelf/Moon.txt", "The moon is round.");
+    home.WriteFile("Documents/VizovUrez Bookshelf/Sun.txt", "The sun is hot.");
+    home.WriteFile("Documents/VizovUrez Bookshelf/notes.rtf", "{\\rtf}");
+    QDir().mkpath(home.Library() + "/Pictures");
+    QDir().mkpath(home.Library() + "/Star.txt");
 }
 
 }  // namespace
@@ -122,7 +127,7 @@ void ReadingTest::titleClickWithoutStoryFile() {
 
 void ReadingTest::storyThatIsNotUtf8IsReadAsWindows1252() {
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
-        home.writeFile("Documents/VizovUrez Bookshelf/Old.txt", "Caf\xe9 \x93quoted\x94");
+        home.WriteFile("Documents/VizovUrez Bookshelf/Old.txt", "Caf\xe9 \x93quoted\x94");
     });
     clickListedTitle("Old");
     QCOMPARE(SpeechTesting::Log().last(), QString::fromUtf8("2 speak: Café “quoted”"));
@@ -141,14 +146,47 @@ void ReadingTest::speakFailureIsReported() {
 }
 
 void ReadingTest::speechUnavailableIsReported() {
-    SpeechTesting::UseRecorder({.available = false});
-    RunningApp app(RunningApp::Speech::Recorded, stories);
-    // RunningApp starts recording again with the defaults; open once more without speech.
-    SpeechTesting::UseRecorder({.available = false});
+    // As on a computer without a speech service: no speech and no voice. The start-up message
+    // is a real message box, answered as a person would, so that what had been done by the
+    // time it came up can be seen.
+    std::optional<AnswerDialog> person;
+    QString message;
+    QStringList spokenBeforeTheMessage;
+    RunningApp app(RunningApp::Speech::Recorded,
+                   [&](const TestHome& home) {
+                       stories(home);
+                       Modal::SetScripted(false);
+                       person.emplace(
+                           QMessageBox::staticMetaObject,
+                           [&](QDialog& dialog) {
+                               auto& box = static_cast<QMessageBox&>(dialog);
+                               message = box.text();
+                               spokenBeforeTheMessage = SpeechTesting::Log();
+                               box.button(QMessageBox::Ok)->click();
+                           },
+                           QStringLiteral("the start-up message"));
+                   },
+                   {.available = false, .hasVoice = false});
+    Modal::SetScripted(true);
+    QVERIFY(person->Answered());
+    QCOMPARE(message, kUnavailable);
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kUnavailable});
+    // The message came first; then the window went on to list the titles and greet.
+    QCOMPARE(spokenBeforeTheMessage, QStringList());
+    QCOMPARE(SpeechTesting::Log(), QStringList{"system: May I tell you a story?"});
+    QCOMPARE(ListedTitles(), QStringList({"Moon", "notes.rtf", "Pictures", "Star", "Sun"}));
+
+    // Again on every title click and every Stop; with no channel nothing is read.
     MessageBoxes::ClearShown();
+    GUI().PauseContinue().SetText("Continue");
     clickListedTitle("Moon");
+    QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kUnavailable});
+    QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Pause"));
+    GUI().PauseContinue().SetText("Continue");
     pressButton(GUI().Canvas2());
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList({kUnavailable, kUnavailable}));
+    QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Pause"));
+    QCOMPARE(SpeechTesting::Log().filter(" speak: "), QStringList());
 }
 
 void ReadingTest::noDefaultVoiceEver() {
@@ -327,7 +365,7 @@ void ReadingTest::deleteStory() {
     QCOMPARE(asked.icon, MsgIcon::Caution);
     QCOMPARE(asked.defaultButton, MsgDefault::Second);
     QCOMPARE(asked.title, QString());
-    QVERIFY(!QFileInfo::exists(app.home().library() + "/Moon.txt"));
+    QVERIFY(!QFileInfo::exists(app.Home().Library() + "/Moon.txt"));
     for (int row = 0; row < GUI().ListBox1().ListCount(); ++row) {
         QVERIFY(GUI().ListBox1().Cell(row, 0) != QStringLiteral("Moon"));
     }
@@ -345,7 +383,7 @@ void ReadingTest::deleteNeedsSelectionAndOk() {
     MessageBoxes::SetNextAnswer(MsgAnswer::Cancel);
     pressButton(GUI().Canvas4());
     QCOMPARE(MessageBoxes::Shown().size(), 1);
-    QVERIFY(QFileInfo::exists(app.home().library() + "/Sun.txt"));
+    QVERIFY(QFileInfo::exists(app.Home().Library() + "/Sun.txt"));
     QCOMPARE(GUI().ListBox1().Cell(GUI().ListBox1().ListIndex(), 0), QStringLiteral("Sun"));
 }
 
@@ -355,7 +393,7 @@ void ReadingTest::deleteEntryThatIsNoStory() {
     clickListedTitle("Pictures");
     MessageBoxes::SetNextAnswer(MsgAnswer::Ok);
     pressButton(GUI().Canvas4());
-    QVERIFY(QFileInfo(app.home().library() + "/Pictures").isDir());
+    QVERIFY(QFileInfo(app.Home().Library() + "/Pictures").isDir());
     QCOMPARE(GUI().ListBox1().ListCount(), rows);  // the rebuild brings the row back
 }
 

@@ -1,6 +1,7 @@
 // The save window and the story files it writes: names, contents, replacing, the title list,
 // cancelling, and what a refused title or a failed write leaves behind.
 
+#include "support/designcheck.h"
 #include "support/testapp.h"
 
 #include "library/managestories.h"
@@ -39,7 +40,7 @@ void startSaving(const QString& text, const QString& title) {
 }
 
 QStringList libraryEntries(const TestHome& home) {
-    return QDir(home.library())
+    return QDir(home.Library())
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                    QDir::Name);
 }
@@ -75,6 +76,24 @@ private:
     void (*oldHandler_)(int) = nullptr;
 };
 
+const QColor kWhite{255, 255, 255};
+
+// The save window's controls, in the order the window makes them.
+const QList<ControlRow> kControls = {
+    {"StoryName", {21, 80, 454, 38}, "", 30, false},
+    {"StaticText1",
+     {120, 20, 257, 48},
+     "Enter title for this story and click on \"Save Story\"",
+     20,
+     true},
+    {"RR1", {47, 142, 150, 30}, {}, 0, false, kWhite},
+    {"Label1", {48, 144, 150, 25}, "Save Story", 18, true},
+    {"SaveStoryFile", {47, 141, 150, 30}},
+    {"RR2", {301, 142, 150, 30}, {}, 0, false, kWhite},
+    {"Label2", {301, 144, 150, 25}, "Cancel", 18, true},
+    {"Cancel", {301, 142, 150, 30}},
+};
+
 }  // namespace
 
 class SaveFileTest : public QObject {
@@ -108,84 +127,35 @@ void SaveFileTest::windowDesign() {
     RunningApp app;
     click(ManageStories().SaveFileAs());
     class SaveFile& save = SaveFile();
-    QCOMPARE(save.windowTitle(), QStringLiteral("Save Story File"));
-    QCOMPARE(save.content()->size(), QSize(495, 192));
-    QCOMPARE(save.minimumSize(), save.maximumSize());
-    QVERIFY(save.windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(save.windowFlags() & Qt::WindowMinimizeButtonHint);
-    QVERIFY(!(save.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(FrameOf(save), (FrameDesign{.title = "Save Story File",
+                                         .content = {495, 192},
+                                         .closeBox = true,
+                                         .minimizeBox = true,
+                                         .maximizeBox = false}));
     QVERIFY(save.OwnMenuBar() == nullptr);
     QCOMPARE(save.StaticText1().Text().size(), 52);
+    CheckCreationOrder(save, kControls);
 
-    QStringList order;
     QStringList takeFocus;
-    for (QObject* child : save.content()->children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (widget && !widget->objectName().isEmpty()) {
-            order << widget->objectName();
-            if (widget->focusPolicy() != Qt::NoFocus) {
-                takeFocus << widget->objectName();
-            }
+    for (QWidget* widget :
+         save.content()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!widget->objectName().isEmpty() && widget->focusPolicy() != Qt::NoFocus) {
+            takeFocus << widget->objectName();
         }
     }
-    QCOMPARE(order, QStringList({"StoryName", "StaticText1", "RR1", "Label1", "SaveStoryFile",
-                                 "RR2", "Label2", "Cancel"}));
     QCOMPARE(takeFocus, QStringList{"StoryName"});
     QCOMPARE(save.StoryName().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
 void SaveFileTest::controls_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("box");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("size");
-    QTest::addColumn<bool>("bold");
-    struct Row {
-        const char* name;
-        QRect box;
-        QString text;
-        int size;
-        bool bold;
-    };
-    const QList<Row> rows = {
-        {"StoryName", {21, 80, 454, 38}, "", 30, false},
-        {"StaticText1",
-         {120, 20, 257, 48},
-         "Enter title for this story and click on \"Save Story\"",
-         20,
-         true},
-        {"RR1", {47, 142, 150, 30}, "", 0, false},
-        {"Label1", {48, 144, 150, 25}, "Save Story", 18, true},
-        {"SaveStoryFile", {47, 141, 150, 30}, "", 0, false},
-        {"RR2", {301, 142, 150, 30}, "", 0, false},
-        {"Label2", {301, 144, 150, 25}, "Cancel", 18, true},
-        {"Cancel", {301, 142, 150, 30}, "", 0, false},
-    };
-    for (const Row& row : rows) {
-        QTest::newRow(row.name) << QString::fromLatin1(row.name) << row.box << row.text << row.size
-                                << row.bold;
-    }
+    AddControlRows(kControls);
 }
 
 void SaveFileTest::controls() {
-    QFETCH(QString, name);
-    QFETCH(QRect, box);
-    QFETCH(QString, text);
-    QFETCH(int, size);
-    QFETCH(bool, bold);
+    QFETCH(ControlRow, control);
     RunningApp app;
     click(ManageStories().SaveFileAs());
-    QWidget* control = SaveFile().content()->findChild<QWidget*>(name);
-    QVERIFY2(control, qPrintable(name));
-    QCOMPARE(control->geometry(), box);
-    if (auto* label = qobject_cast<Label*>(control)) {
-        QCOMPARE(label->Text(), text);
-        QCOMPARE(label->textFormat(), Qt::PlainText);
-    }
-    if (size > 0) {
-        QCOMPARE(control->font().pixelSize(), size);
-        QCOMPARE(control->font().bold(), bold);
-    }
+    CheckControl(SaveFile(), control);
 }
 
 void SaveFileTest::save_data() {
@@ -234,16 +204,16 @@ void SaveFileTest::save() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, listed);
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
-        home.writeFile("Documents/VizovUrez Bookshelf/zebra.txt", "z");
-        home.writeFile("Documents/VizovUrez Bookshelf/Apple.txt", "a");
+        home.WriteFile("Documents/VizovUrez Bookshelf/zebra.txt", "z");
+        home.WriteFile("Documents/VizovUrez Bookshelf/Apple.txt", "a");
     });
     GUI().ListBox1().SetListIndex(0);
     startSaving(text, title);
     click(SaveFile().SaveStoryFile());
 
-    QCOMPARE(contents(app.home().library() + "/" + fileName), bytes);
-    QCOMPARE(libraryEntries(app.home()).size(), 3);
-    QCOMPARE(listedTitles(), listed);
+    QCOMPARE(contents(app.Home().Library() + "/" + fileName), bytes);
+    QCOMPARE(libraryEntries(app.Home()).size(), 3);
+    QCOMPARE(ListedTitles(), listed);
     QCOMPARE(GUI().ListBox1().ListIndex(), -1);
     QVERIFY(!SaveFile().isVisible());
     QCOMPARE(SaveFile().StoryName().Text(), title);  // kept in the hidden window
@@ -253,18 +223,18 @@ void SaveFileTest::save() {
 
 void SaveFileTest::replacesTheStoryOfThatTitle() {
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
-        home.writeFile("Documents/VizovUrez Bookshelf/Moon.txt",
+        home.WriteFile("Documents/VizovUrez Bookshelf/Moon.txt",
                        "An earlier and much longer story that the save replaces whole.\n");
     });
     startSaving("First save.", "Moon");
     click(SaveFile().SaveStoryFile());
-    QCOMPARE(contents(app.home().library() + "/Moon.txt"), QByteArray("First save.\n"));
+    QCOMPARE(contents(app.Home().Library() + "/Moon.txt"), QByteArray("First save.\n"));
 
     startSaving("Second save.", "Moon");
     click(SaveFile().SaveStoryFile());
-    QCOMPARE(contents(app.home().library() + "/Moon.txt"), QByteArray("Second save.\n"));
-    QCOMPARE(libraryEntries(app.home()), QStringList{"Moon.txt"});
-    QCOMPARE(listedTitles(), QStringList{"Moon"});
+    QCOMPARE(contents(app.Home().Library() + "/Moon.txt"), QByteArray("Second save.\n"));
+    QCOMPARE(libraryEntries(app.Home()), QStringList{"Moon.txt"});
+    QCOMPARE(ListedTitles(), QStringList{"Moon"});
     QVERIFY(MessageBoxes::Shown().isEmpty());
 }
 
@@ -299,12 +269,12 @@ void SaveFileTest::loadedTextComesBackByteForByte() {
     QFETCH(QByteArray, loaded);
     QFETCH(QByteArray, saved);
     RunningApp app;
-    OpenDialogs::SetNextFile(app.home().writeFile("stories/chosen.txt", loaded));
+    OpenDialogs::SetNextFile(app.Home().WriteFile("stories/chosen.txt", loaded));
     click(ManageStories().LoadFile());
     click(ManageStories().SaveFileAs());
     SaveFile().StoryName().SetText("Chosen");
     click(SaveFile().SaveStoryFile());
-    QCOMPARE(contents(app.home().library() + "/Chosen.txt"), saved);
+    QCOMPARE(contents(app.Home().Library() + "/Chosen.txt"), saved);
 }
 
 void SaveFileTest::editorClosedBeforeSaving_data() {
@@ -318,10 +288,10 @@ void SaveFileTest::editorClosedBeforeSaving() {
     const QByteArray earlier = "The earlier story.\n";
     RunningApp app(RunningApp::Speech::Recorded, [&](const TestHome& home) {
         if (storyExists) {
-            home.writeFile("Documents/VizovUrez Bookshelf/Moon.txt", earlier);
+            home.WriteFile("Documents/VizovUrez Bookshelf/Moon.txt", earlier);
         }
     });
-    const QString moon = app.home().library() + "/Moon.txt";
+    const QString moon = app.Home().Library() + "/Moon.txt";
     startSaving("Text that goes with the closed editor.", "Moon");
     QPointer<class ManageStories> closed = &ManageStories();
     ManageStories().Close();
@@ -337,12 +307,12 @@ void SaveFileTest::editorClosedBeforeSaving() {
     if (!storyExists) {
         QCOMPARE(contents(moon), QByteArray("\n"));
         QVERIFY(!SaveFile().isVisible());
-        QCOMPARE(listedTitles(), QStringList{"Moon"});
+        QCOMPARE(ListedTitles(), QStringList{"Moon"});
         return;
     }
     // The empty text of the editor that the save had to make does not replace the story.
     QCOMPARE(contents(moon), earlier);
-    QCOMPARE(libraryEntries(app.home()), QStringList{"Moon.txt"});
+    QCOMPARE(libraryEntries(app.Home()), QStringList{"Moon.txt"});
     QVERIFY(SaveFile().isVisible());
     QCOMPARE(SaveFile().StoryName().Text(), QStringLiteral("Moon"));
 
@@ -355,14 +325,14 @@ void SaveFileTest::editorClosedBeforeSaving() {
 
 void SaveFileTest::cancelAndCloseBoxWriteNothing() {
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
-        home.writeFile("Documents/VizovUrez Bookshelf/Apple.txt", "a");
+        home.WriteFile("Documents/VizovUrez Bookshelf/Apple.txt", "a");
     });
     GUI().ListBox1().SetListIndex(0);
     startSaving("Not saved.", "Pear");
     click(SaveFile().Cancel());
     QVERIFY(!SaveFile().isVisible());
     QCOMPARE(SaveFile().StoryName().Text(), QStringLiteral("Pear"));
-    QCOMPARE(libraryEntries(app.home()), QStringList{"Apple.txt"});
+    QCOMPARE(libraryEntries(app.Home()), QStringList{"Apple.txt"});
     QCOMPARE(GUI().ListBox1().ListIndex(), 0);  // the list was not rebuilt
 
     // After the close box the next "Save File" makes the window afresh.
@@ -376,7 +346,7 @@ void SaveFileTest::cancelAndCloseBoxWriteNothing() {
     QCOMPARE(SaveFile().StoryName().Text(), QString());
     QCOMPARE(SaveFile().Left(), 120);
     QCOMPARE(SaveFile().Top(), 490);
-    QCOMPARE(libraryEntries(app.home()), QStringList{"Apple.txt"});
+    QCOMPARE(libraryEntries(app.Home()), QStringList{"Apple.txt"});
     QVERIFY(MessageBoxes::Shown().isEmpty());
 }
 
@@ -394,7 +364,7 @@ void SaveFileTest::returnAndEscapeDoNothing() {
     QTest::keyClick(&save.StoryName(), Qt::Key_Escape);
     QVERIFY(save.isVisible());
     QCOMPARE(save.StoryName().Text(), QStringLiteral("Typed"));
-    QVERIFY(libraryEntries(app.home()).isEmpty());
+    QVERIFY(libraryEntries(app.Home()).isEmpty());
 }
 
 void SaveFileTest::pressReleasedOutsideStillActs_data() {
@@ -410,10 +380,10 @@ void SaveFileTest::pressReleasedOutsideStillActs() {
     Canvas& pressArea = saveStory ? SaveFile().SaveStoryFile() : SaveFile().Cancel();
     QTest::mousePress(&pressArea, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(SaveFile().isVisible());
-    QVERIFY(libraryEntries(app.home()).isEmpty());
+    QVERIFY(libraryEntries(app.Home()).isEmpty());
     QTest::mouseRelease(&pressArea, Qt::LeftButton, {}, QPoint(-40, pressArea.height() + 70));
     QVERIFY(!SaveFile().isVisible());
-    QCOMPARE(libraryEntries(app.home()), saveStory ? QStringList{"Drag.txt"} : QStringList{});
+    QCOMPARE(libraryEntries(app.Home()), saveStory ? QStringList{"Drag.txt"} : QStringList{});
 }
 
 void SaveFileTest::titleThatIsNoFileName_data() {
@@ -432,13 +402,13 @@ void SaveFileTest::titleThatIsNoFileName() {
     QFETCH(QString, title);
     QFETCH(bool, refused);
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
-        home.writeFile("Documents/VizovUrez Bookshelf/Apple.txt", "a");
+        home.WriteFile("Documents/VizovUrez Bookshelf/Apple.txt", "a");
     });
     GUI().ListBox1().SetListIndex(0);
     startSaving("The story.", title);
     click(SaveFile().SaveStoryFile());
     if (!refused) {
-        const QString story = app.home().library() + "/" + title + ".txt";
+        const QString story = app.Home().Library() + "/" + title + ".txt";
         QVERIFY(MessageBoxes::Shown().isEmpty());
         QCOMPARE(contents(story), QByteArray("The story.\n"));
         QVERIFY(!SaveFile().isVisible());
@@ -447,17 +417,17 @@ void SaveFileTest::titleThatIsNoFileName() {
         click(SaveFile().SaveStoryFile());
         QCOMPARE(MessageBoxes::ShownTexts(), QStringList());
         QCOMPARE(contents(story), QByteArray("The story, told again.\n"));
-        QCOMPARE(libraryEntries(app.home()).size(), 2);
+        QCOMPARE(libraryEntries(app.Home()).size(), 2);
         QVERIFY(!SaveFile().isVisible());
         return;
     }
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kRefusedTitle});
     QCOMPARE(MessageBoxes::Shown().first().buttons, MsgButtons::Ok);
-    QCOMPARE(libraryEntries(app.home()), QStringList{"Apple.txt"});
-    QVERIFY(QDir(app.home().library() + "/Tales").exists() == false);
+    QCOMPARE(libraryEntries(app.Home()), QStringList{"Apple.txt"});
+    QVERIFY(QDir(app.Home().Library() + "/Tales").exists() == false);
     QVERIFY(SaveFile().isVisible());
     QCOMPARE(SaveFile().StoryName().Text(), title);
-    QCOMPARE(listedTitles(), QStringList{"Apple"});
+    QCOMPARE(ListedTitles(), QStringList{"Apple"});
     QCOMPARE(GUI().ListBox1().ListIndex(), 0);
 }
 
@@ -474,12 +444,12 @@ void SaveFileTest::failedWriteKeepsEarlierStory() {
     const QByteArray earlier = "The earlier story, which must survive.\n";
     RunningApp app(RunningApp::Speech::Recorded, [&](const TestHome& home) {
         if (failure == "full") {
-            home.writeFile("Documents/VizovUrez Bookshelf/Moon.txt", earlier);
+            home.WriteFile("Documents/VizovUrez Bookshelf/Moon.txt", earlier);
         }
-        home.writeFile("Documents/VizovUrez Bookshelf/Apple.txt", "a");
+        home.WriteFile("Documents/VizovUrez Bookshelf/Apple.txt", "a");
     });
-    const QString library = app.home().library();
-    const QStringList listedBefore = listedTitles();
+    const QString library = app.Home().Library();
+    const QStringList listedBefore = ListedTitles();
     const QString text = failure == "full" ? QString(100000, 'w') : QStringLiteral("New text.");
     startSaving(text, "Moon");
 
@@ -487,7 +457,7 @@ void SaveFileTest::failedWriteKeepsEarlierStory() {
         QVERIFY(QDir(library).removeRecursively());
     }
     if (failure == "file") {
-        app.home().writeFile("Documents/VizovUrez Bookshelf", "not a folder");
+        app.Home().WriteFile("Documents/VizovUrez Bookshelf", "not a folder");
     }
     if (failure == "folder") {
         QVERIFY(QDir().mkpath(library + "/Moon.txt"));
@@ -503,18 +473,18 @@ void SaveFileTest::failedWriteKeepsEarlierStory() {
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kNotSaved});
     QVERIFY(SaveFile().isVisible());
     QCOMPARE(SaveFile().StoryName().Text(), QStringLiteral("Moon"));
-    QCOMPARE(listedTitles(), listedBefore);
+    QCOMPARE(ListedTitles(), listedBefore);
     if (failure == "full") {
         QCOMPARE(contents(library + "/Moon.txt"), earlier);
         // Nothing half-written is left beside it.
-        QCOMPARE(libraryEntries(app.home()), QStringList({"Apple.txt", "Moon.txt"}));
+        QCOMPARE(libraryEntries(app.Home()), QStringList({"Apple.txt", "Moon.txt"}));
     } else if (failure == "removed") {
         QVERIFY(!QFileInfo::exists(library));
     } else if (failure == "file") {
         QCOMPARE(contents(library), QByteArray("not a folder"));
     } else {
         QVERIFY(QFileInfo(library + "/Moon.txt").isDir());
-        QCOMPARE(libraryEntries(app.home()), QStringList({"Apple.txt", "Moon.txt"}));
+        QCOMPARE(libraryEntries(app.Home()), QStringList({"Apple.txt", "Moon.txt"}));
     }
 
     // Once the cause is gone the same window saves.
@@ -542,16 +512,16 @@ void SaveFileTest::linkInTheLibraryIsReplacedNotFollowed() {
     const QByteArray elsewhere = "The story as it is kept elsewhere.\n";
     QString target;
     RunningApp app(RunningApp::Speech::Recorded, [&](const TestHome& home) {
-        target = home.path() + "/Elsewhere/Novel.txt";
-        QDir().mkpath(home.path() + "/Elsewhere");
+        target = home.Path() + "/Elsewhere/Novel.txt";
+        QDir().mkpath(home.Path() + "/Elsewhere");
         if (!dangling) {
-            home.writeFile("Elsewhere/Novel.txt", elsewhere);
+            home.WriteFile("Elsewhere/Novel.txt", elsewhere);
         }
-        QDir().mkpath(home.library());
-        QVERIFY(QFile::link(target, home.library() + "/Novel.txt"));
+        QDir().mkpath(home.Library());
+        QVERIFY(QFile::link(target, home.Library() + "/Novel.txt"));
     });
-    const QString story = app.home().library() + "/Novel.txt";
-    QCOMPARE(listedTitles(), QStringList{"Novel"});
+    const QString story = app.Home().Library() + "/Novel.txt";
+    QCOMPARE(ListedTitles(), QStringList{"Novel"});
 
     startSaving("Written in the library.", "Novel");
     click(SaveFile().SaveStoryFile());
@@ -560,12 +530,12 @@ void SaveFileTest::linkInTheLibraryIsReplacedNotFollowed() {
     QVERIFY2(!saved.isSymLink() && saved.isFile(), "the link is still there");
     QCOMPARE(contents(story), QByteArray("Written in the library.\n"));
     if (dangling) {
-        QVERIFY(QDir(app.home().path() + "/Elsewhere").isEmpty());
+        QVERIFY(QDir(app.Home().Path() + "/Elsewhere").isEmpty());
     } else {
         QCOMPARE(contents(target), elsewhere);
     }
-    QCOMPARE(libraryEntries(app.home()), QStringList{"Novel.txt"});
-    QCOMPARE(listedTitles(), QStringList{"Novel"});
+    QCOMPARE(libraryEntries(app.Home()), QStringList{"Novel.txt"});
+    QCOMPARE(ListedTitles(), QStringList{"Novel"});
 }
 
 void SaveFileTest::libraryIsMadeWithAMissingDocumentsFolder_data() {
@@ -592,17 +562,17 @@ void SaveFileTest::libraryIsMadeWithAMissingDocumentsFolder() {
     QFETCH(QString, library);
     QFETCH(bool, saves);
     RunningApp app(RunningApp::Speech::Recorded, [&](const TestHome& home) {
-        QVERIFY(QDir(home.documents()).removeRecursively());
-        const QString dirs = home.path() + "/.config/user-dirs.dirs";
+        QVERIFY(QDir(home.Documents()).removeRecursively());
+        const QString dirs = home.Path() + "/.config/user-dirs.dirs";
         QFile::remove(dirs);
         if (!userDirs.isEmpty()) {
-            home.writeFile(".config/user-dirs.dirs", userDirs);
+            home.WriteFile(".config/user-dirs.dirs", userDirs);
         }
         if (!saves) {
-            home.writeFile("Documents", "not a folder");
+            home.WriteFile("Documents", "not a folder");
         }
     });
-    const QString folder = app.home().path() + "/" + library;
+    const QString folder = app.Home().Path() + "/" + library;
     QCOMPARE(QFileInfo(folder).isDir(), saves);
     QVERIFY(MessageBoxes::Shown().isEmpty());
 
@@ -610,13 +580,13 @@ void SaveFileTest::libraryIsMadeWithAMissingDocumentsFolder() {
     click(SaveFile().SaveStoryFile());
     if (!saves) {
         QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kNotSaved});
-        QCOMPARE(contents(app.home().documents()), QByteArray("not a folder"));
+        QCOMPARE(contents(app.Home().Documents()), QByteArray("not a folder"));
         QVERIFY(SaveFile().isVisible());
         return;
     }
     QVERIFY(MessageBoxes::Shown().isEmpty());
     QCOMPARE(contents(folder + "/First.txt"), QByteArray("A first story.\n"));
-    QCOMPARE(listedTitles(), QStringList{"First"});
+    QCOMPARE(ListedTitles(), QStringList{"First"});
 }
 
 QTEST_MAIN(SaveFileTest)

@@ -1,7 +1,14 @@
-// The speech layer against the real speech-dispatcher, listened to on the null sink.
+// The speech layer against the real speech-dispatcher, listened to on the null sink, and the
+// Pause/Continue button on it.
 
 #include "support/audiorecorder.h"
+#include "support/speechservice.h"
+#include "support/testapp.h"
 
+#include "player/gui.h"
+
+#include "platform/controls.h"
+#include "platform/dialogs.h"
 #include "platform/speech.h"
 #include "platform/speechtesting.h"
 
@@ -14,6 +21,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using Clock = AudioRecorder::Clock;
@@ -25,6 +33,82 @@ const QString kSentence = QStringLiteral(
 
 QString LongStory(int sentences = 12) {
     return kSentence.repeated(sentences);
+}
+
+// A story of sentences that are all different, so that any stretch of its reading stands at one
+// place only; about 20 seconds long.
+const QString kTale = QStringLiteral(
+    "The little red car woke up early on a Monday morning. It drove past the baker, who waved "
+    "with a long loaf of bread. At the river it met a green tractor pulling a cart of apples. "
+    "They raced each other to the old stone bridge, laughing all the way. When the sun went down "
+    "behind the hills, the car drove home and fell asleep in its garage.");
+
+// What was heard, a block of 10 ms an entry: true where there was sound.
+using Envelope = std::vector<bool>;
+constexpr int kBlockMs = 10;
+
+int Blocks(std::chrono::milliseconds span) {
+    return static_cast<int>(span.count() / kBlockMs);
+}
+
+double SecondsOf(qsizetype blocks) {
+    return static_cast<double>(blocks) * kBlockMs / 1000;
+}
+
+qsizetype SoundBlocks(const Envelope& envelope, qsizetype from = 0) {
+    return std::count(envelope.begin() + std::min<qsizetype>(from, qsizetype(envelope.size())),
+                      envelope.end(), true);
+}
+
+// The share of the blocks of `part` that differ from `whole` when it is laid over it at `offset`;
+// a block beyond either end of `whole` differs.
+double Differing(const Envelope& whole, const Envelope& part, qsizetype offset) {
+    qsizetype differ = 0;
+    for (qsizetype i = 0; i < qsizetype(part.size()); ++i) {
+        const qsizetype at = offset + i;
+        differ += at < 0 || at >= qsizetype(whole.size()) || whole[at] != part[i] ? 1 : 0;
+    }
+    return part.empty() ? 1 : double(differ) / double(part.size());
+}
+
+// Where `part` lies best over `whole`, starting between `from` and `to`.
+struct Fit {
+    qsizetype offset = 0;
+    double differing = 1;
+};
+
+Fit BestFit(const Envelope& whole, const Envelope& part, qsizetype from, qsizetype to) {
+    Fit best;
+    for (qsizetype offset = from; offset <= to; ++offset) {
+        const double differing = Differing(whole, part, offset);
+        if (differing < best.differing) {
+            best = {offset, differing};
+        }
+    }
+    return best;
+}
+
+// The envelope with every stretch of silence cut to a tenth of a second at most: the pauses
+// between sentences, and where the speech layer hands over its next piece of text, vary from one
+// reading to the next; the sound of the words does not. `at` is where each block of the envelope
+// went.
+struct Words {
+    Envelope blocks;
+    std::vector<qsizetype> at;
+};
+
+Words WordsOf(const Envelope& envelope) {
+    constexpr int kLongestGap = 10;
+    Words words;
+    int quiet = 0;
+    for (const bool sound : envelope) {
+        words.at.push_back(qsizetype(words.blocks.size()));
+        quiet = sound ? 0 : quiet + 1;
+        if (quiet <= kLongestGap) {
+            words.blocks.push_back(sound);
+        }
+    }
+    return words;
 }
 
 double Seconds(Clock::duration d) {
@@ -68,31 +152,110 @@ private:
     PrivateSpeechService service_;
     AudioRecorder recorder_{service_.Sink()};
 
-    // The first sound at or after `after`, waiting up to `timeout` for it.
+    // The recorder's waits, with the bound that most of these tests need.
     std::optional<Clock::time_point> WaitForSound(Clock::time_point after,
                                                   std::chrono::milliseconds timeout = 3s) {
-        if (!QTest::qWaitFor([&] { return recorder_.FirstSoundAfter(after).has_value(); },
-                             static_cast<int>(timeout.count()))) {
-            return std::nullopt;
-        }
-        return recorder_.FirstSoundAfter(after);
+        return recorder_.WaitForSound(after, timeout);
     }
-    // The start of the first silence of `span` at or after `after`, waiting up to `timeout`.
     std::optional<Clock::time_point> WaitForSilence(Clock::time_point after,
                                                     std::chrono::milliseconds span,
                                                     std::chrono::milliseconds timeout = 3s) {
-        if (!QTest::qWaitFor([&] { return recorder_.SilenceAfter(after, span).has_value(); },
-                             static_cast<int>(timeout.count()))) {
-            return std::nullopt;
-        }
-        return recorder_.SilenceAfter(after, span);
+        return recorder_.WaitForSilence(after, span, timeout);
     }
     [[nodiscard]] bool WaitRecordedUntil(Clock::time_point until) {
-        const auto timeout =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - AudioRecorder::Now()) +
-            5s;
-        return QTest::qWaitFor([&] { return recorder_.RecordedUntil() >= until; },
-                               static_cast<int>(timeout.count()));
+        return recorder_.WaitRecordedUntil(until);
+    }
+
+    // The tale read straight through on a channel of its own, from its first sound to the silence
+    // after its last: what the readings that are paused and continued are laid over. It is read
+    // once, by the first test that needs it; empty when it was not heard.
+    const Envelope& StraightTale() {
+        if (straightTale_.empty()) {
+            auto channel = NewChannel();
+            const auto start = AudioRecorder::Now();
+            if (channel && channel->Speak(kTale)) {
+                const auto first = WaitForSound(start);
+                const auto end = first ? WaitForSilence(*first, 1s, 40s) : std::nullopt;
+                if (end) {
+                    straightTale_ = recorder_.Envelope(*first, *end);
+                }
+            }
+        }
+        return straightTale_;
+    }
+    Envelope straightTale_;
+
+    // A channel of its own reading the tale, and the time of its first sound, four seconds into
+    // the reading; empty when it was not heard.
+    struct TaleReading {
+        std::shared_ptr<SpeechChannelMBS> channel;
+        Clock::time_point first;
+    };
+    std::optional<TaleReading> ReadTheTale() {
+        auto channel = NewChannel();
+        const auto start = AudioRecorder::Now();
+        if (!channel || !channel->Speak(kTale)) {
+            return std::nullopt;
+        }
+        const auto first = WaitForSound(start);
+        if (!first || !WaitRecordedUntil(*first + 4s)) {
+            return std::nullopt;
+        }
+        return TaleReading{std::move(channel), *first};
+    }
+
+    // Lays a reading that was paused at `stopped` and went on at `resumed` over the straight
+    // reading: what it shows of the words around the break, or empty when what followed the
+    // break began within `tolerance` of the word after the one where it stopped, and nothing was
+    // said twice.
+    [[nodiscard]] QString BreakMismatch(const Envelope& straight, Clock::time_point first,
+                                        Clock::time_point stopped, Clock::time_point resumed,
+                                        Clock::time_point end,
+                                        std::chrono::milliseconds tolerance) const {
+        const Envelope before = recorder_.Envelope(first, stopped);
+        const Envelope after = recorder_.Envelope(resumed, end);
+        const Words tale = WordsOf(straight);
+        const Words said = WordsOf(before);
+        const Words rest = WordsOf(after);
+        // The last words before the break and the first two seconds after it, each laid where it
+        // fits best within three seconds of where it should lie in the straight reading. (The
+        // two readings need not match further away: now and then a reading takes a moment
+        // longer where one piece of text is handed over after another.)
+        const auto near = [&](const Envelope& part, qsizetype expected) {
+            return BestFit(tale.blocks, part, expected - Blocks(3s), expected + Blocks(3s));
+        };
+        const qsizetype tailSize = std::min<qsizetype>(said.blocks.size(), Blocks(1500ms));
+        const Envelope tail(said.blocks.end() - tailSize, said.blocks.end());
+        const qsizetype expectedStop = tale.at[std::min(before.size(), straight.size() - 1)];
+        const Fit stopFit = near(tail, expectedStop - tailSize);
+        // The sound stopped at the end of a word; the next one follows in the straight reading.
+        qsizetype next = stopFit.offset + tailSize;
+        while (next < qsizetype(tale.blocks.size()) && !tale.blocks[next]) {
+            ++next;
+        }
+        const Envelope opening(
+            rest.blocks.begin(),
+            rest.blocks.begin() + std::min<qsizetype>(rest.blocks.size(), Blocks(2s)));
+        const Fit resume = near(opening, next);
+        const qsizetype heard = SoundBlocks(before) + SoundBlocks(after);
+        const QString figures =
+            QStringLiteral(
+                "before the break the reading stops at %1 s of the straight reading, with %2% "
+                "differing; after it, it takes up %3 s from the next word, with %4% differing; "
+                "%5 s of sound in all, %6 s when read straight through")
+                .arg(SecondsOf(stopFit.offset + tailSize))
+                .arg(qRound(stopFit.differing * 100))
+                .arg(SecondsOf(resume.offset - next))
+                .arg(qRound(resume.differing * 100))
+                .arg(SecondsOf(heard))
+                .arg(SecondsOf(SoundBlocks(straight)));
+        qInfo("%s", qPrintable(figures));
+        const bool sameTale = stopFit.differing < 0.15 && resume.differing < 0.15;
+        const bool inPlace = qAbs(resume.offset - next) <= Blocks(tolerance);
+        // The rest once: not a second voice, not the story again. (Each piece of text handed
+        // over afresh may add a few tenths of a second.)
+        const bool once = qAbs(heard - SoundBlocks(straight)) <= Blocks(2s);
+        return sameTale && inPlace && once ? QString() : figures;
     }
 
     struct Reading {
@@ -204,22 +367,12 @@ private slots:
     }
 
     void pauseStopsAtWordEndAndContinueGoesOn() {
-        const QString text = kSentence.repeated(2);
-        // How long the text sounds when it is read straight through.
-        auto channel = NewChannel();
-        auto start = AudioRecorder::Now();
-        QVERIFY(channel->Speak(text));
-        QVERIFY(WaitForSound(start));
-        auto end = WaitForSilence(start, 800ms, 20s);
-        QVERIFY(end);
-        const double whole = recorder_.SoundSeconds(start, *end);
+        const Envelope& straight = StraightTale();
+        QVERIFY2(!straight.empty(), "the tale was not heard read straight through");
 
-        channel = NewChannel();
-        start = AudioRecorder::Now();
-        QVERIFY(channel->Speak(text));
-        const auto first = WaitForSound(start);
-        QVERIFY(first);
-        QVERIFY(WaitRecordedUntil(*first + 1500ms));
+        const auto reading = ReadTheTale();
+        QVERIFY2(reading, "the tale was not heard");
+        const auto& [channel, first] = *reading;
 
         const auto paused = AudioRecorder::Now();
         QVERIFY(channel->PauseEndOfWord());
@@ -237,13 +390,108 @@ private slots:
         QVERIFY(again);
         QVERIFY2(Seconds(*again - continued) < 0.5,
                  qPrintable(QString::number(Seconds(*again - continued))));
-        end = WaitForSilence(continued, 800ms, 20s);
+        const auto end = WaitForSilence(*again, 1s, 40s);
         QVERIFY(end);
         // Going on from the next word neither repeats what was read nor skips what was not.
-        const double parts = recorder_.SoundSeconds(start, *end);
-        QVERIFY2(
-            qAbs(parts - whole) < 0.12 * whole,
-            qPrintable(QStringLiteral("straight %1 s, with a pause %2 s").arg(whole).arg(parts)));
+        const QString mismatch = BreakMismatch(straight, first, *silence, *again, *end, 300ms);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // Continue pressed while the channel is still on its way to the end of the word: the pause
+    // is called off, and the reading goes on as if neither had been pressed.
+    void continueBeforeThePauseHasLanded() {
+        const Envelope& straight = StraightTale();
+        QVERIFY2(!straight.empty(), "the tale was not heard read straight through");
+
+        const auto reading = ReadTheTale();
+        QVERIFY2(reading, "the tale was not heard");
+        const auto& [channel, first] = *reading;
+        QVERIFY(channel->PauseEndOfWord());
+        QVERIFY(channel->ContinueSpeech());
+        const auto end = WaitForSilence(first, 1s, 40s);
+        QVERIFY(end);
+
+        const Envelope heard = recorder_.Envelope(first, *end);
+        const QString figures =
+            QStringLiteral("straight: %1 s long, %2 s of sound; paused and continued: %3 s, %4 s")
+                .arg(SecondsOf(qsizetype(straight.size())))
+                .arg(SecondsOf(SoundBlocks(straight)))
+                .arg(SecondsOf(qsizetype(heard.size())))
+                .arg(SecondsOf(SoundBlocks(heard)));
+        qInfo("%s", qPrintable(figures));
+        // Read to its end, and only once: a reading that stayed paused would stop short of it, a
+        // second voice or words said again would add to its sound. (A pause that landed at once
+        // adds a moment of silence and the start of the next word said afresh.)
+        QVERIFY2(qAbs(qsizetype(heard.size()) - qsizetype(straight.size())) <= Blocks(1s),
+                 qPrintable(figures));
+        QVERIFY2(qAbs(SoundBlocks(heard) - SoundBlocks(straight)) <= Blocks(500ms),
+                 qPrintable(figures));
+    }
+
+    // A person pressing Pause/Continue ten or eleven times in two seconds: the reading ends up
+    // as the caption says, one reading, which goes on to the end of the story once continued.
+    void pauseAndContinueAtAPersonsPace_data() {
+        QTest::addColumn<int>("presses");
+        QTest::newRow("ten presses leave it reading") << 10;
+        QTest::newRow("eleven presses leave it paused") << 11;
+    }
+    void pauseAndContinueAtAPersonsPace() {
+        QFETCH(int, presses);
+        const Envelope& straight = StraightTale();
+        QVERIFY2(!straight.empty(), "the tale was not heard read straight through");
+
+        const auto launched = AudioRecorder::Now();
+        RunningApp app(RunningApp::Speech::Real, [](const TestHome& home) {
+            home.WriteFile(QStringLiteral("Documents/VizovUrez Bookshelf/Tale.txt"),
+                           kTale.toUtf8());
+        });
+        const auto greeting = WaitForSound(launched, 10s);
+        QVERIFY2(greeting && WaitForSilence(*greeting, 500ms, 10s), "no greeting to its end");
+        const auto clicked = AudioRecorder::Now();
+        QVERIFY(ClickTitle(QStringLiteral("Tale")));
+        const auto first = WaitForSound(clicked);
+        QVERIFY2(first, "the tale was not read");
+        QVERIFY(WaitRecordedUntil(*first + 2s));
+
+        for (int press = 0; press < presses; ++press) {
+            if (press > 0) {
+                QTest::qWait(200);  // a person's pace, not a wait for anything
+            }
+            QTest::mouseClick(&GUI().Canvas3(), Qt::LeftButton);
+        }
+        const auto pressed = AudioRecorder::Now();
+        const bool reading = presses % 2 == 0;
+        QCOMPARE(GUI().PauseContinue().Text(),
+                 reading ? QStringLiteral("Pause") : QStringLiteral("Continue"));
+        auto goesOn = pressed;
+        if (reading) {
+            QVERIFY(WaitRecordedUntil(pressed + 2s));
+            const auto gap = recorder_.SilenceAfter(pressed + 500ms, 900ms);
+            QVERIFY2(!gap || *gap > pressed + 2s, "the caption says Pause, but it is silent");
+        } else {
+            const auto silence = WaitForSilence(pressed, 300ms);
+            QVERIFY2(silence && *silence - pressed < 500ms,
+                     "the caption says Continue, but the reading goes on");
+            QVERIFY(WaitRecordedUntil(*silence + 1500ms));
+            QVERIFY2(recorder_.SilentBetween(*silence, *silence + 1500ms),
+                     "the caption says Continue, but the reading went on by itself");
+            goesOn = AudioRecorder::Now();
+            QTest::mouseClick(&GUI().Canvas3(), Qt::LeftButton);
+            QCOMPARE(GUI().PauseContinue().Text(), QStringLiteral("Pause"));
+            QVERIFY2(WaitForSound(goesOn), "Continue did not go on");
+        }
+        const auto end = WaitForSilence(goesOn, 1s, 40s);
+        QVERIFY2(end, "the reading did not end");
+
+        // Each press may add a few tenths of a second, where the next word is said afresh; a
+        // second voice, or the story said again, would add several seconds.
+        const qsizetype heard = SoundBlocks(recorder_.Envelope(*first, *end));
+        const QString figures = QStringLiteral("%1 s of sound, %2 s when read straight through")
+                                    .arg(SecondsOf(heard))
+                                    .arg(SecondsOf(SoundBlocks(straight)));
+        qInfo("%s", qPrintable(figures));
+        QVERIFY2(qAbs(heard - SoundBlocks(straight)) <= Blocks(2s), qPrintable(figures));
+        QVERIFY(MessageBoxes::Shown().isEmpty());
     }
 
     // Text that has no word end for thousands of letters: a long address, or a language written
@@ -483,5 +731,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(SpeechTest)
+QTEST_MAIN(SpeechTest)
 #include "tst_speech.moc"

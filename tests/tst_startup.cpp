@@ -1,5 +1,6 @@
 // Start-up, the main window's design, the menu bars and quitting.
 
+#include "support/designcheck.h"
 #include "support/testapp.h"
 
 #include "app/app.h"
@@ -20,6 +21,35 @@
 #include <QMenuBar>
 #include <QtTest>
 
+namespace {
+
+const QColor kWhite{255, 255, 255};
+
+// The main window's controls, in the order the window makes them.
+const QList<ControlRow> kControls = {
+    {"Rectangle1", {243, 52, 454, 34}, {}, 0, false, kWhite},
+    {"StaticText3", {249, 52, 448, 33}, {}, 30, false},
+    {"Rectangle2", {243, 87, 454, 34}, {}, 0, false, kWhite},
+    {"StaticText4", {249, 87, 448, 33}, "Christmas Story", 30, false},
+    {"CarStory", {8, 433, 454, 62}, {}, 12, false},
+    {"ChristmasStory", {8, 515, 454, 62}, {}, 12, false},
+    {"ListBox1", {243, 123, 454, 275}, {}, 30, false},
+    {"StaticText1", {241, 14, 456, 32}, "Story List", 30, true},
+    {"Canvas1", {243, 52, 454, 69}},
+    {"Kagi", {61, 378, 120, 22}, "Support Orvane", 12, true},
+    {"RR2", {62, 133, 125, 50}, {}, 0, false, kWhite},
+    {"PauseContinue", {63, 133, 125, 50}, "Pause", 20, true},
+    {"RR3", {47, 279, 150, 50}, {}, 0, false, kWhite},
+    {"DeleteStory", {52, 279, 143, 50}, "Delete Story", 20, true},
+    {"Canvas4", {47, 279, 150, 50}},
+    {"RR1", {62, 62, 125, 50}, {}, 0, false, kWhite},
+    {"Stop", {75, 63, 100, 50}, "Stop", 20, true},
+    {"Canvas3", {61, 133, 125, 50}},
+    {"Canvas2", {61, 62, 125, 50}},
+};
+
+}  // namespace
+
 class StartupTest : public QObject {
     Q_OBJECT
 private slots:
@@ -28,8 +58,8 @@ private slots:
     void fileNamedLikeLibraryIsLeftAlone();
     void oneMainWindowWhicheverOrder();
     void mainWindowDesign();
-    void controlBoxes_data();
-    void controlBoxes();
+    void controls_data();
+    void controls();
     void tabOrder();
     void firstFocusStaysInSight();
     void accessibleNames();
@@ -45,8 +75,8 @@ private slots:
 
 void StartupTest::firstStartCreatesLibraryAndGreets() {
     RunningApp app;
-    QVERIFY(QFileInfo(app.home().library()).isDir());
-    QCOMPARE(QDir(app.home().library()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+    QVERIFY(QFileInfo(app.Home().Library()).isDir());
+    QCOMPARE(QDir(app.Home().Library()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
              0);
     QCOMPARE(GUI().ListBox1().ListCount(), 0);
     QCOMPARE(GUI().StaticText4().Text(), QStringLiteral("Christmas Story"));
@@ -58,10 +88,10 @@ void StartupTest::firstStartCreatesLibraryAndGreets() {
 
 void StartupTest::existingLibraryIsLeftAlone() {
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
-        home.writeFile("Documents/VizovUrez Bookshelf/Moon.txt", "The moon.");
+        home.WriteFile("Documents/VizovUrez Bookshelf/Moon.txt", "The moon.");
     });
-    QCOMPARE(QDir(app.home().library()).entryList(QDir::Files), QStringList{"Moon.txt"});
-    QFile moon(app.home().library() + "/Moon.txt");
+    QCOMPARE(QDir(app.Home().Library()).entryList(QDir::Files), QStringList{"Moon.txt"});
+    QFile moon(app.Home().Library() + "/Moon.txt");
     QVERIFY(moon.open(QIODevice::ReadOnly));
     QCOMPARE(moon.readAll(), QByteArray("The moon."));
     QCOMPARE(GUI().ListBox1().Cell(0, 0), QStringLiteral("Moon"));
@@ -69,9 +99,9 @@ void StartupTest::existingLibraryIsLeftAlone() {
 
 void StartupTest::fileNamedLikeLibraryIsLeftAlone() {
     RunningApp app(RunningApp::Speech::Recorded, [](const TestHome& home) {
-        home.writeFile("Documents/VizovUrez Bookshelf", "not a folder");
+        home.WriteFile("Documents/VizovUrez Bookshelf", "not a folder");
     });
-    const QFileInfo item(app.home().library());
+    const QFileInfo item(app.Home().Library());
     QVERIFY(item.isFile());
     QCOMPARE(item.size(), qint64(12));
     QVERIFY(MessageBoxes::Shown().isEmpty());
@@ -94,64 +124,26 @@ void StartupTest::oneMainWindowWhicheverOrder() {
 void StartupTest::mainWindowDesign() {
     RunningApp app;
     class GUI& window = GUI();
-    QCOMPARE(window.windowTitle(), QStringLiteral("Fabulor"));
-    QCOMPARE(window.content()->size(), QSize(717, 418));
+    QCOMPARE(FrameOf(window), (FrameDesign{.title = "Fabulor",
+                                           .content = {717, 418},
+                                           .closeBox = true,
+                                           .minimizeBox = true,
+                                           .maximizeBox = false}));
     QVERIFY(window.isVisible());
-    QCOMPARE(window.minimumSize(), window.maximumSize());
-    QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
-    QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(window.Stop().Text(), QStringLiteral("Stop"));
-    QCOMPARE(window.PauseContinue().Text(), QStringLiteral("Pause"));
-    QCOMPARE(window.DeleteStory().Text(), QStringLiteral("Delete Story"));
-    QCOMPARE(window.Kagi().Caption(), QStringLiteral("Support Orvane"));
-    QCOMPARE(window.StaticText1().Text(), QStringLiteral("Story List"));
-    QCOMPARE(window.Rectangle1().FillColor(), QColor(255, 255, 255));
-    QCOMPARE(window.RR1().FillColor(), QColor(255, 255, 255));
+    CheckCreationOrder(window, kControls);
     // The built-in stories lie below the content area and are never seen.
     QVERIFY(!window.content()->rect().intersects(window.CarStory().geometry()));
     QVERIFY(!window.content()->rect().intersects(window.ChristmasStory().geometry()));
 }
 
-void StartupTest::controlBoxes_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("box");
-    const QList<std::pair<const char*, QRect>> boxes = {
-        {"Rectangle1", {243, 52, 454, 34}}, {"StaticText3", {249, 52, 448, 33}},
-        {"Rectangle2", {243, 87, 454, 34}}, {"StaticText4", {249, 87, 448, 33}},
-        {"CarStory", {8, 433, 454, 62}},    {"ChristmasStory", {8, 515, 454, 62}},
-        {"ListBox1", {243, 123, 454, 275}}, {"StaticText1", {241, 14, 456, 32}},
-        {"Canvas1", {243, 52, 454, 69}},    {"Kagi", {61, 378, 120, 22}},
-        {"RR2", {62, 133, 125, 50}},        {"PauseContinue", {63, 133, 125, 50}},
-        {"RR3", {47, 279, 150, 50}},        {"DeleteStory", {52, 279, 143, 50}},
-        {"Canvas4", {47, 279, 150, 50}},    {"RR1", {62, 62, 125, 50}},
-        {"Stop", {75, 63, 100, 50}},        {"Canvas3", {61, 133, 125, 50}},
-        {"Canvas2", {61, 62, 125, 50}},
-    };
-    for (const auto& [name, box] : boxes) {
-        QTest::newRow(name) << QString::fromLatin1(name) << box;
-    }
+void StartupTest::controls_data() {
+    AddControlRows(kControls);
 }
 
-void StartupTest::controlBoxes() {
-    QFETCH(QString, name);
-    QFETCH(QRect, box);
+void StartupTest::controls() {
+    QFETCH(ControlRow, control);
     RunningApp app;
-    QWidget* control = GUI().content()->findChild<QWidget*>(name);
-    QVERIFY2(control, qPrintable(name));
-    QCOMPARE(control->geometry(), box);
-
-    // Later controls lie above earlier ones: the creation order is the stacking order.
-    const QObjectList children = GUI().content()->children();
-    QStringList order;
-    for (QObject* child : children) {
-        if (!child->objectName().isEmpty() && child->isWidgetType()) {
-            order << child->objectName();
-        }
-    }
-    QCOMPARE(order.size(), 19);
-    QCOMPARE(order.first(), QStringLiteral("Rectangle1"));
-    QCOMPARE(order.last(), QStringLiteral("Canvas2"));
+    CheckControl(GUI(), control);
 }
 
 void StartupTest::tabOrder() {
@@ -184,7 +176,7 @@ void StartupTest::firstFocusStaysInSight() {
     // What a person types or edits first reaches no hidden story.
     QTest::keyClicks(QApplication::focusWidget(), "Hello");
     for (const char* item : {"EditSelectAll", "EditCut", "EditPaste"}) {
-        QVERIFY(chooseMenuItem(item));
+        QVERIFY(ChooseMenuItem(item));
     }
     QCOMPARE(window.CarStory().Text(), story);
     QVERIFY(Module1::Book.isEmpty());
@@ -333,16 +325,16 @@ void StartupTest::dispatchFrontWindowFirst() {
         ran << "application";
         return false;
     });
-    QVERIFY(chooseMenuItem("HelpShow"));
+    QVERIFY(ChooseMenuItem("HelpShow"));
     QCOMPARE(ran, QStringList{"window"});
 
     ran.clear();
     windowResult = false;
-    QVERIFY(chooseMenuItem("HelpShow"));
+    QVERIFY(ChooseMenuItem("HelpShow"));
     QCOMPARE(ran, QStringList({"window", "application"}));
 
-    QVERIFY(!chooseMenuItem("NoSuchItem"));
-    QVERIFY(!chooseMenuItem("UntitledMenu0"));
+    QVERIFY(!ChooseMenuItem("NoSuchItem"));
+    QVERIFY(!ChooseMenuItem("UntitledMenu0"));
 }
 
 void StartupTest::editItemsActOnFocusedText() {
@@ -353,17 +345,17 @@ void StartupTest::editItemsActOnFocusedText() {
     const QString text = story.Text();
     story.setFocus();
     QTRY_VERIFY(story.hasFocus());
-    QVERIFY(chooseMenuItem("EditSelectAll"));
-    QVERIFY(chooseMenuItem("EditCut"));
+    QVERIFY(ChooseMenuItem("EditSelectAll"));
+    QVERIFY(ChooseMenuItem("EditCut"));
     QCOMPARE(story.Text(), QString());
-    QVERIFY(chooseMenuItem("EditPaste"));
+    QVERIFY(ChooseMenuItem("EditPaste"));
     QCOMPARE(story.Text(), text);
 }
 
 void StartupTest::quitItemQuits() {
     RunningApp app;
     QVERIFY(!App().QuitRequested());
-    QVERIFY(chooseMenuItem("FileQuit"));
+    QVERIFY(ChooseMenuItem("FileQuit"));
     QVERIFY(App().QuitRequested());
     QCOMPARE(App().ExitCode(), 0);
 }

@@ -1,6 +1,7 @@
 // The story editor: its design, loading a text file, the load-folder choice, clearing, and
 // bringing up the save window.
 
+#include "support/designcheck.h"
 #include "support/realdialog.h"
 #include "support/testapp.h"
 
@@ -32,7 +33,7 @@ QString editorText() {
 
 // Answers the next open dialog with a file laid out in the home folder and presses Load File.
 void loadFile(const TestHome& home, const QByteArray& bytes) {
-    OpenDialogs::SetNextFile(home.writeFile("stories/chosen.txt", bytes));
+    OpenDialogs::SetNextFile(home.WriteFile("stories/chosen.txt", bytes));
     click(ManageStories().LoadFile());
 }
 
@@ -41,9 +42,34 @@ QByteArray saveStory(const TestHome& home, const QString& title) {
     click(ManageStories().SaveFileAs());
     SaveFile().StoryName().SetText(title);
     click(SaveFile().SaveStoryFile());
-    QFile file(home.library() + "/" + title + ".txt");
+    QFile file(home.Library() + "/" + title + ".txt");
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
+
+const QColor kWhite{255, 255, 255};
+
+// The story editor's controls, in the order the window makes them.
+const QList<ControlRow> kControls = {
+    {"EditField1", {20, 50, 415, 322}, "", 20, false},
+    {"GroupBox1", {456, 133, 205, 100}, "Select Load Folder", 16, true},
+    {"RadioButton1", {464, 165, 186, 20}, "VizovUrez Bookshelf", 16, true},
+    {"RadioButton2", {464, 197, 186, 20}, "My Documents", 16, true},
+    {"StaticText1", {22, 20, 413, 20}, "Text Field", 20, true},
+    {"StaticText2",
+     {20, 391, 424, 42},
+     "Words with ALL CAPITAL LETTERS will be spelled out; change THIS to This or this.",
+     16,
+     true},
+    {"RR1", {492, 50, 125, 50}, {}, 0, false, kWhite},
+    {"Label1", {493, 48, 125, 50}, "Load File", 20, true},
+    {"LoadFile", {492, 50, 125, 50}},
+    {"RR2", {492, 245, 125, 50}, {}, 0, false, kWhite},
+    {"Label2", {492, 245, 125, 50}, "Save File", 20, true},
+    {"SaveFileAs", {492, 245, 125, 50}},
+    {"RR3", {482, 322, 150, 50}, {}, 0, false, kWhite},
+    {"Label3", {482, 322, 150, 50}, "Clear All Text", 20, true},
+    {"ClearText", {482, 322, 150, 50}},
+};
 
 }  // namespace
 
@@ -77,13 +103,12 @@ private slots:
 void StoryEditorTest::windowDesign() {
     RunningApp app;
     class ManageStories& editor = ManageStories();
-    QCOMPARE(editor.windowTitle(), QStringLiteral("Manage Stories"));
-    QCOMPARE(editor.content()->size(), QSize(681, 453));
+    QCOMPARE(FrameOf(editor), (FrameDesign{.title = "Manage Stories",
+                                           .content = {681, 453},
+                                           .closeBox = true,
+                                           .minimizeBox = false,
+                                           .maximizeBox = false}));
     QVERIFY(editor.isVisible());
-    QCOMPARE(editor.minimumSize(), editor.maximumSize());
-    QVERIFY(editor.windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(!(editor.windowFlags() & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(editor.windowFlags() & Qt::WindowMaximizeButtonHint));
     // No bar of its own: the application's bar serves.
     QVERIFY(editor.OwnMenuBar() == nullptr);
     QVERIFY(editor.MenuAction("ManageStoriesOpen") != nullptr);
@@ -94,92 +119,26 @@ void StoryEditorTest::windowDesign() {
     QCOMPARE(text.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(text.Text(), QString());
 
-    // The creation order is the stacking order.
-    QStringList order;
-    for (QObject* child : editor.content()->children()) {
-        if (child->isWidgetType() && !child->objectName().isEmpty()) {
-            order << child->objectName();
-        }
-    }
-    QCOMPARE(order, QStringList({"EditField1", "GroupBox1", "RadioButton1", "RadioButton2",
-                                 "StaticText1", "StaticText2", "RR1", "Label1", "LoadFile", "RR2",
-                                 "Label2", "SaveFileAs", "RR3", "Label3", "ClearText"}));
+    CheckCreationOrder(editor, kControls);
     for (const char* pressArea : {"LoadFile", "SaveFileAs", "ClearText"}) {
         QCOMPARE(editor.content()->findChild<QWidget*>(pressArea)->focusPolicy(), Qt::NoFocus);
     }
 }
 
 void StoryEditorTest::controls_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("box");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("size");
-    QTest::addColumn<bool>("bold");
-    struct Row {
-        const char* name;
-        QRect box;
-        QString text;
-        int size;
-        bool bold;
-    };
-    const QList<Row> rows = {
-        {"EditField1", {20, 50, 415, 322}, "", 20, false},
-        {"GroupBox1", {456, 133, 205, 100}, "Select Load Folder", 16, true},
-        {"RadioButton1", {464, 165, 186, 20}, "VizovUrez Bookshelf", 16, true},
-        {"RadioButton2", {464, 197, 186, 20}, "My Documents", 16, true},
-        {"StaticText1", {22, 20, 413, 20}, "Text Field", 20, true},
-        {"StaticText2",
-         {20, 391, 424, 42},
-         "Words with ALL CAPITAL LETTERS will be spelled out; change THIS to This or this.",
-         16,
-         true},
-        {"RR1", {492, 50, 125, 50}, "", 0, false},
-        {"Label1", {493, 48, 125, 50}, "Load File", 20, true},
-        {"LoadFile", {492, 50, 125, 50}, "", 0, false},
-        {"RR2", {492, 245, 125, 50}, "", 0, false},
-        {"Label2", {492, 245, 125, 50}, "Save File", 20, true},
-        {"SaveFileAs", {492, 245, 125, 50}, "", 0, false},
-        {"RR3", {482, 322, 150, 50}, "", 0, false},
-        {"Label3", {482, 322, 150, 50}, "Clear All Text", 20, true},
-        {"ClearText", {482, 322, 150, 50}, "", 0, false},
-    };
-    for (const Row& row : rows) {
-        QTest::newRow(row.name) << QString::fromLatin1(row.name) << row.box << row.text << row.size
-                                << row.bold;
-    }
+    AddControlRows(kControls);
 }
 
 void StoryEditorTest::controls() {
-    QFETCH(QString, name);
-    QFETCH(QRect, box);
-    QFETCH(QString, text);
-    QFETCH(int, size);
-    QFETCH(bool, bold);
+    QFETCH(ControlRow, control);
     RunningApp app;
-    QWidget* control = ManageStories().content()->findChild<QWidget*>(name);
-    QVERIFY2(control, qPrintable(name));
-    QCOMPARE(control->geometry(), box);
-    if (auto* label = qobject_cast<Label*>(control)) {
-        QCOMPARE(label->Text(), text);
-        QCOMPARE(label->textFormat(), Qt::PlainText);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        QCOMPARE(button->text(), text);
-    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
-        QCOMPARE(group->title(), text);
-    }
-    if (size > 0) {
-        QCOMPARE(control->font().pixelSize(), size);
-        QCOMPARE(control->font().bold(), bold);
-    }
-    if (auto* face = qobject_cast<RoundRectangle*>(control)) {
-        QCOMPARE(face->FillColor(), QColor(255, 255, 255));
-    }
+    CheckControl(ManageStories(), control);
 }
 
 void StoryEditorTest::firstOpenIsEmptyWithMyDocuments() {
     RunningApp app;
     QCOMPARE(Module1::DefaultFolder, 0);
-    QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+    QVERIFY(ChooseMenuItem("ManageStoriesOpen"));
     class ManageStories* opened = Window::Find<class ManageStories>();
     QVERIFY(opened);
     QCOMPARE(Window::FrontWindow(), opened);
@@ -208,7 +167,7 @@ void StoryEditorTest::loadFolderChoiceLastsAcrossClose() {
     QFETCH(int, remembered);
     RunningApp app;
     // The top-level Documents of the first disk, not the user's one, and it need not exist.
-    const QString start = bookshelf ? app.home().library() : QStringLiteral("/Documents");
+    const QString start = bookshelf ? app.Home().Library() : QStringLiteral("/Documents");
 
     RadioButton& choice =
         bookshelf ? ManageStories().RadioButton1() : ManageStories().RadioButton2();
@@ -221,7 +180,7 @@ void StoryEditorTest::loadFolderChoiceLastsAcrossClose() {
     QCOMPARE(Module1::DefaultFolder, remembered);
 
     // Opened again from the menu, as a person would.
-    QVERIFY(chooseMenuItem("ManageStoriesOpen"));
+    QVERIFY(ChooseMenuItem("ManageStoriesOpen"));
     class ManageStories& reopened = ManageStories();
     QVERIFY(&reopened != first.data());
     QVERIFY(reopened.isVisible());
@@ -263,7 +222,7 @@ void StoryEditorTest::loadReplacesTheWholeText() {
     QFETCH(QString, text);
     RunningApp app;
     ManageStories().EditField1().SetText("Typed text that the load replaces\nwhole.");
-    loadFile(app.home(), bytes);
+    loadFile(app.Home(), bytes);
     QCOMPARE(editorText(), text);
     QCOMPARE(Module1::Book, text);
     QVERIFY(MessageBoxes::Shown().isEmpty());
@@ -294,8 +253,8 @@ void StoryEditorTest::mixedLineEndsComeBackAsLoaded_data() {
 void StoryEditorTest::mixedLineEndsComeBackAsLoaded() {
     QFETCH(QByteArray, loaded);
     RunningApp app;
-    loadFile(app.home(), loaded);
-    QCOMPARE(saveStory(app.home(), "Mixed"), loaded + '\n');
+    loadFile(app.Home(), loaded);
+    QCOMPARE(saveStory(app.Home(), "Mixed"), loaded + '\n');
     QCOMPARE(Module1::Book.toUtf8(), loaded);
 }
 
@@ -359,7 +318,7 @@ void StoryEditorTest::typedLineBreaks() {
     QFETCH(QByteArray, saved);
     RunningApp app;
     if (!loaded.isEmpty()) {
-        loadFile(app.home(), loaded);
+        loadFile(app.Home(), loaded);
     }
     if (!clipboard.isEmpty()) {
         QApplication::clipboard()->setText(clipboard);
@@ -374,7 +333,7 @@ void StoryEditorTest::typedLineBreaks() {
         QTest::keySequence(&area, QKeySequence(key));
     }
     QVERIFY(!area.Text().contains(QChar::LineSeparator));
-    QCOMPARE(saveStory(app.home(), "Typed"), saved);
+    QCOMPARE(saveStory(app.Home(), "Typed"), saved);
 }
 
 void StoryEditorTest::cancelOrMissingItemChangesNothing_data() {
@@ -386,12 +345,12 @@ void StoryEditorTest::cancelOrMissingItemChangesNothing_data() {
 void StoryEditorTest::cancelOrMissingItemChangesNothing() {
     QFETCH(bool, cancel);
     RunningApp app;
-    loadFile(app.home(), "The story loaded first.");
+    loadFile(app.Home(), "The story loaded first.");
     ManageStories().EditField1().SetText("edited since");
     if (cancel) {
         OpenDialogs::SetNextCancel();
     } else {
-        OpenDialogs::SetNextFile(app.home().path() + "/stories/gone.txt");
+        OpenDialogs::SetNextFile(app.Home().Path() + "/stories/gone.txt");
     }
     click(ManageStories().LoadFile());
     QCOMPARE(editorText(), QStringLiteral("edited since"));
@@ -403,8 +362,8 @@ void StoryEditorTest::unreadableItemIsReported() {
     // A folder chosen where a file was expected cannot be read as text.
     RunningApp app;
     ManageStories().EditField1().SetText("kept");
-    QDir().mkpath(app.home().path() + "/stories/folder.txt");
-    OpenDialogs::SetNextFile(app.home().path() + "/stories/folder.txt");
+    QDir().mkpath(app.Home().Path() + "/stories/folder.txt");
+    OpenDialogs::SetNextFile(app.Home().Path() + "/stories/folder.txt");
     click(ManageStories().LoadFile());
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList{"The file could not be read."});
     QCOMPARE(editorText(), QStringLiteral("kept"));
@@ -414,7 +373,7 @@ void StoryEditorTest::unreadableItemIsReported() {
 void StoryEditorTest::systemDialogOffersTextFilesFromTheStartingFolder() {
     // The dialog a person meets, answered by choosing the file in it.
     RunningApp app;
-    const QString chosen = app.home().writeFile("Documents/VizovUrez Bookshelf/Moon.txt", "Moon");
+    const QString chosen = app.Home().WriteFile("Documents/VizovUrez Bookshelf/Moon.txt", "Moon");
     QTest::mouseClick(&ManageStories().RadioButton1(), Qt::LeftButton);
     QString shownFolder;
     QStringList shownFilters;
@@ -437,7 +396,7 @@ void StoryEditorTest::systemDialogOffersTextFilesFromTheStartingFolder() {
     Modal::SetScripted(true);
     QVERIFY(person.Answered());
     QCOMPARE(shownTitle, QStringLiteral("Select a Text file"));
-    QCOMPARE(shownFolder, app.home().library());
+    QCOMPARE(shownFolder, app.Home().Library());
     QCOMPARE(shownFilters, QStringList{"text (*.txt)"});
     QVERIFY(!attached);
     QCOMPARE(editorText(), QStringLiteral("Moon"));
@@ -445,7 +404,7 @@ void StoryEditorTest::systemDialogOffersTextFilesFromTheStartingFolder() {
 
 void StoryEditorTest::clearAllTextKeepsBook() {
     RunningApp app;
-    loadFile(app.home(), "Loaded.");
+    loadFile(app.Home(), "Loaded.");
     QTest::keyClicks(&ManageStories().EditField1(), " And typed.");
     click(ManageStories().ClearText());
     QCOMPARE(editorText(), QString());
@@ -474,7 +433,7 @@ void StoryEditorTest::saveFilePlacesAndEmptiesSaveWindow() {
     QCOMPARE(save.Top(), 490);
     QCOMPARE(save.StoryName().Text(), QString());
     QCOMPARE(Window::FrontWindow(), &save);
-    QVERIFY(QDir(app.home().library()).isEmpty());
+    QVERIFY(QDir(app.Home().Library()).isEmpty());
 }
 
 void StoryEditorTest::pressReleasedOutsideStillActs_data() {
@@ -489,7 +448,7 @@ void StoryEditorTest::pressReleasedOutsideStillActs() {
     RunningApp app;
     class ManageStories& editor = ManageStories();
     editor.EditField1().SetText("typed");
-    OpenDialogs::SetNextFile(app.home().writeFile("stories/chosen.txt", "loaded"));
+    OpenDialogs::SetNextFile(app.Home().WriteFile("stories/chosen.txt", "loaded"));
     auto* pressArea = editor.content()->findChild<Canvas*>(button);
     QVERIFY(pressArea);
 

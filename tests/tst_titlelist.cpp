@@ -20,19 +20,19 @@ namespace {
 
 // Lays out the entries in the library folder; a name ending in "/" is a sub-folder.
 void makeEntries(const TestHome& home, const QStringList& entries) {
-    QDir().mkpath(home.library());
+    QDir().mkpath(home.Library());
     for (const QString& entry : entries) {
         if (entry.endsWith('/')) {
-            QDir().mkpath(home.library() + "/" + entry);
+            QDir().mkpath(home.Library() + "/" + entry);
         } else {
-            home.writeFile("Documents/VizovUrez Bookshelf/" + entry, "text");
+            home.WriteFile("Documents/VizovUrez Bookshelf/" + entry, "text");
         }
     }
 }
 
 // The folder's entries in the order the file system enumerates them.
 QStringList enumerationOrder(const TestHome& home) {
-    return QDir(home.library())
+    return QDir(home.Library())
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                    QDir::Unsorted);
 }
@@ -142,7 +142,7 @@ void TitleListTest::titles() {
     QFETCH(QStringList, expected);
     RunningApp app(RunningApp::Speech::Recorded,
                    [&](const TestHome& home) { makeEntries(home, entries); });
-    QCOMPARE(listedTitles(), expected);
+    QCOMPARE(ListedTitles(), expected);
     QVERIFY(MessageBoxes::Shown().isEmpty());
 }
 
@@ -152,12 +152,12 @@ void TitleListTest::equalTitlesKeepFolderOrder() {
     RunningApp app(RunningApp::Speech::Recorded,
                    [&](const TestHome& home) { makeEntries(home, entries); });
     QStringList expected{"Apple"};
-    for (const QString& name : enumerationOrder(app.home())) {
+    for (const QString& name : enumerationOrder(app.Home())) {
         if (name.startsWith("moon", Qt::CaseInsensitive)) {
             expected << (name.endsWith(".txt", Qt::CaseInsensitive) ? name.left(4) : name);
         }
     }
-    QCOMPARE(listedTitles(), expected);
+    QCOMPARE(ListedTitles(), expected);
 }
 
 void TitleListTest::rebuildKeepsNothingAndSelectsNothing() {
@@ -168,19 +168,19 @@ void TitleListTest::rebuildKeepsNothingAndSelectsNothing() {
     list.AddRow("stale");
     list.SetListIndex(0);
     QCOMPARE(list.ListIndex(), 0);
-    QFile::remove(app.home().library() + "/One.txt");
-    makeEntries(app.home(), {"Three.txt"});
+    QFile::remove(app.Home().Library() + "/One.txt");
+    makeEntries(app.Home(), {"Three.txt"});
     GUI().UpdateTitles();
-    QCOMPARE(listedTitles(), QStringList({"Three", "Two"}));
+    QCOMPARE(ListedTitles(), QStringList({"Three", "Two"}));
     QCOMPARE(list.ListIndex(), -1);
 }
 
 void TitleListTest::missingFolderGivesEmptyList() {
     RunningApp app;
-    QDir(app.home().library()).removeRecursively();
+    QDir(app.Home().Library()).removeRecursively();
     GUI().ListBox1().AddRow("stale");
     GUI().UpdateTitles();
-    QCOMPARE(listedTitles(), QStringList());
+    QCOMPARE(ListedTitles(), QStringList());
     QVERIFY(MessageBoxes::Shown().isEmpty());
 }
 
@@ -193,7 +193,7 @@ void TitleListTest::sortsManyTitles() {
     }
     RunningApp app(RunningApp::Speech::Recorded,
                    [&](const TestHome& home) { makeEntries(home, entries); });
-    const QStringList listed = listedTitles();
+    const QStringList listed = ListedTitles();
     QCOMPARE(listed.size(), 300);
     for (int i = 1; i < listed.size(); ++i) {
         QVERIFY2(QString::compare(listed[i - 1], listed[i], Qt::CaseInsensitive) <= 0,
@@ -208,28 +208,28 @@ void TitleListTest::namesThatAreNotUtf8AreListedReadAndDeleted() {
     QByteArray library;
     RunningApp app(RunningApp::Speech::Recorded, [&](const TestHome& home) {
         makeEntries(home, {"Moon.txt"});
-        library = QFile::encodeName(home.library()) + '/';
+        library = QFile::encodeName(home.Library()) + '/';
         writeRawFile(library + cafe, "A story of coffee.");
         writeRawFile(library + twins[0], "The first twin.");
         writeRawFile(library + twins[1], "The second twin.");
     });
     const QString mark(QChar::ReplacementCharacter);
     const QString twin = "Twin " + mark;
-    QCOMPARE(listedTitles(), QStringList({"Caf" + mark, "Moon", twin, twin}));
+    QCOMPARE(ListedTitles(), QStringList({"Caf" + mark, "Moon", twin, twin}));
 
-    QVERIFY(clickTitle("Caf" + mark));
+    QVERIFY(ClickTitle("Caf" + mark));
     QCOMPARE(SpeechTesting::Log().filter(" speak: "), QStringList{"2 speak: A story of coffee."});
     MessageBoxes::SetNextAnswer(MsgAnswer::Ok);
     QTest::mouseClick(&GUI().Canvas4(), Qt::LeftButton);  // Delete Story
     QVERIFY(!rawEntries(library).contains(cafe));
-    QCOMPARE(listedTitles(), QStringList({"Moon", twin, twin}));
+    QCOMPARE(ListedTitles(), QStringList({"Moon", twin, twin}));
 
     // Names that read alike stand for the first of them in the folder's order.
     const QList<QByteArray> before = rawEntries(library);
     const QByteArray first =
         before.indexOf(twins[0]) < before.indexOf(twins[1]) ? twins[0] : twins[1];
     SpeechTesting::ClearLog();
-    QVERIFY(clickTitle(twin));
+    QVERIFY(ClickTitle(twin));
     const QString firstText = first == twins[0] ? "The first twin." : "The second twin.";
     QCOMPARE(SpeechTesting::Log().filter(" speak: ").size(), 1);
     QVERIFY(SpeechTesting::Log().filter(" speak: ").first().endsWith(firstText));
@@ -237,7 +237,7 @@ void TitleListTest::namesThatAreNotUtf8AreListedReadAndDeleted() {
     QTest::mouseClick(&GUI().Canvas4(), Qt::LeftButton);
     QVERIFY(!rawEntries(library).contains(first));
     QCOMPARE(rawEntries(library).size(), 2);
-    QCOMPARE(listedTitles(), QStringList({"Moon", twin}));
+    QCOMPARE(ListedTitles(), QStringList({"Moon", twin}));
     QVERIFY(MessageBoxes::ShownTexts().filter("File not found!").isEmpty());
 }
 
@@ -307,8 +307,8 @@ void TitleListTest::orderIsTheNeighbourExchangeOrder() {
     QFETCH(QStringList, entries);
     RunningApp app(RunningApp::Speech::Recorded,
                    [&](const TestHome& home) { makeEntries(home, entries); });
-    QCOMPARE(enumerationOrder(app.home()).size(), entries.size());
-    QCOMPARE(listedTitles(), neighbourExchange(titlesOf(enumerationOrder(app.home()))));
+    QCOMPARE(enumerationOrder(app.Home()).size(), entries.size());
+    QCOMPARE(ListedTitles(), neighbourExchange(titlesOf(enumerationOrder(app.Home()))));
     QCOMPARE(GUI().ListBox1().ListIndex(), -1);
     QVERIFY(MessageBoxes::Shown().isEmpty());
 }
@@ -326,7 +326,7 @@ void TitleListTest::rebuildChangesTheListInOneGo() {
     QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
     GUI().UpdateTitles();
     QCoreApplication::processEvents();  // where changes to single cells reach the view
-    QCOMPARE(listedTitles().size(), 300);
+    QCOMPARE(ListedTitles().size(), 300);
     QCOMPARE(inserted.count() + removed.count() + moved.count() + changed.count(), 0);
     QVERIFY2(reset.count() <= 3, qPrintable(QStringLiteral("%1 resets").arg(reset.count())));
 }

@@ -2,6 +2,7 @@
 // current-version notice, the update offer and the communication error, against a real HTTP
 // server on 127.0.0.1.
 
+#include "support/designcheck.h"
 #include "support/httpserver.h"
 #include "support/realdialog.h"
 #include "support/testapp.h"
@@ -203,17 +204,12 @@ void UpdateTest::cleanup() {
 
 void UpdateTest::versionWindow() {
     HttpServer server;
-    PointedAt pointed(server.url(kVersionFilePath));
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
     class selfTest& window = selfTest();
 
-    QCOMPARE(window.windowTitle(), QStringLiteral("Self Test"));
-    QCOMPARE(window.content()->size(), QSize(211, 102));
-    QCOMPARE(window.minimumSize(), window.maximumSize());
-    QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(!(window.windowFlags() & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(FrameOf(window), (FrameDesign{.title = "Self Test", .content = {211, 102}}));
     QVERIFY(!window.isModal());
 
     QCOMPARE(window.StaticText1().Text(), QStringLiteral("Version:"));
@@ -242,21 +238,21 @@ void UpdateTest::versionWindow() {
     window.close();
     QVERIFY(Window::Find<class selfTest>() == nullptr);
     QVERIFY(!hasUpdateWindow());
-    QVERIFY(server.requests().isEmpty());
+    QVERIFY(server.Requests().isEmpty());
 }
 
 void UpdateTest::returnStartsCheckAndVersionWindowGoes() {
     HttpServer server;
-    server.answer(200, versionFile(kRunning));
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.Answer(200, versionFile(kRunning));
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
 
     WhenReady guard([] { return false; }, [] {}, "the update window did not close");
     QTest::keyClick(&selfTest(), Qt::Key_Return);
 
-    QCOMPARE(server.requests(), QStringList{"GET " + kVersionFilePath});
-    QCOMPARE(server.requestBodies(), QList<QByteArray>{QByteArray()});
+    QCOMPARE(server.Requests(), QStringList{"GET " + kVersionFilePath});
+    QCOMPARE(server.RequestBodies(), QList<QByteArray>{QByteArray()});
     QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kNotice});
     QVERIFY(Window::Find<class selfTest>() == nullptr);
     QVERIFY(!hasUpdateWindow());
@@ -270,8 +266,8 @@ void UpdateTest::returnStartsCheckAndVersionWindowGoes() {
 
 void UpdateTest::currentVersionNotice() {
     HttpServer server;
-    server.answer(200, versionFile(kRunning));
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.Answer(200, versionFile(kRunning));
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
 
@@ -333,8 +329,8 @@ void UpdateTest::versionComparedAfterReply() {
     QFETCH(QString, version);
     QFETCH(bool, current);
     HttpServer server;
-    server.answer(200, versionFile(version));
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.Answer(200, versionFile(version));
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
     MessageDialogs::SetNextAnswer(MessageDialogs::Pressed::Cancel);
@@ -447,8 +443,8 @@ void UpdateTest::versionFileRead() {
     QFETCH(bool, isFree);
     QFETCH(QString, explanation);
     HttpServer server;
-    server.answer(status, body);
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.Answer(status, body);
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
     MessageDialogs::SetNextAnswer(MessageDialogs::Pressed::Cancel);
@@ -471,14 +467,14 @@ void UpdateTest::versionFileRead() {
 
 void UpdateTest::emptyReplyClosesSilently() {
     HttpServer server;
-    server.answer(200, QByteArray());
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.Answer(200, QByteArray());
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
 
     pressCheckForUpdates();
 
-    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.Requests().size(), 1);
     QVERIFY(MessageBoxes::Shown().isEmpty());
     QVERIFY(MessageDialogs::Shown().isEmpty());
     QCOMPARE(Beeps::Count(), 0);
@@ -528,8 +524,8 @@ void UpdateTest::largeReplyReadUpToTheLimit() {
     QFETCH(bool, isFree);
     QFETCH(QString, explanation);
     HttpServer server;
-    server.answerLarge(200, head, filler, length, tail);
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.AnswerLarge(200, head, filler, length, tail);
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
     MessageDialogs::SetNextAnswer(MessageDialogs::Pressed::Cancel);
@@ -551,9 +547,9 @@ void UpdateTest::largeReplyReadUpToTheLimit() {
     QVERIFY2(elapsedMs < 5000, qPrintable(QStringLiteral("the check took %1 ms").arg(elapsedMs)));
     QVERIFY2(grewMiB < 40, qPrintable(QStringLiteral("memory grew by %1 MiB").arg(grewMiB)));
     // The transfer ends with the limit rather than running on behind the window.
-    QTRY_COMPARE(server.openConnections(), 0);
+    QTRY_COMPARE(server.OpenConnections(), 0);
     if (length > HTTPSocket::kBodyLimit) {
-        QVERIFY2(server.largeBodyBytesSent() < length,
+        QVERIFY2(server.LargeBodyBytesSent() < length,
                  qPrintable(QStringLiteral("all %1 bytes were sent").arg(length)));
     }
 }
@@ -568,8 +564,8 @@ void UpdateTest::largeReplyOfferAnswersAtOnce() {
     // The offer as a person meets it: the real dialog comes up at once and its Cancel works.
     QFETCH(qint64, length);
     HttpServer server;
-    server.answerLarge(200, kLongDescriptionHead, "Faster. ", length, "</Description>");
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.AnswerLarge(200, kLongDescriptionHead, "Faster. ", length, "</Description>");
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
     Modal::SetScripted(false);
@@ -640,14 +636,14 @@ void UpdateTest::communicationError() {
     HttpServer server;
     const QByteArray body = versionFile(kNewer);
     if (how == "dropped") {
-        server.dropConnections();
+        server.DropConnections();
     } else {
-        server.answerCutShort(
+        server.AnswerCutShort(
             200, body, body.size() + 100,
             how == "reset" ? HttpServer::CutEnd::Reset : HttpServer::CutEnd::Close);
     }
-    PointedAt pointed(how == "refused" ? refusingUrl(kVersionFilePath)
-                                       : server.url(kVersionFilePath));
+    PointedAt pointed(how == "refused" ? RefusingUrl(kVersionFilePath)
+                                       : server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
 
@@ -674,16 +670,14 @@ void UpdateTest::endingWhileWaiting_data() {
 void UpdateTest::endingWhileWaiting() {
     QFETCH(QString, how);
     HttpServer server;
-    server.holdRequests();
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.HoldRequests();
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
 
     // What the update window shows while the server keeps it waiting, then the user ends it.
     struct Seen {
-        QString title;
-        QSize size;
-        Qt::WindowFlags flags;
+        FrameDesign frame;
         bool modal = false;
         bool versionWindowOpen = true;
         QString status;
@@ -700,9 +694,7 @@ void UpdateTest::endingWhileWaiting() {
         &server, &HttpServer::requestReceived, this,
         [&] {
             class updateWindow& window = updateWindow();
-            seen.title = window.windowTitle();
-            seen.size = window.content()->size();
-            seen.flags = window.windowFlags();
+            seen.frame = FrameOf(window);
             seen.modal = QApplication::activeModalWidget() == &window;
             seen.versionWindowOpen = Window::Find<class selfTest>() != nullptr;
             seen.status = window.StaticText1().Text();
@@ -729,11 +721,11 @@ void UpdateTest::endingWhileWaiting() {
 
     pressCheckForUpdates();
 
-    QCOMPARE(seen.title, QStringLiteral("Update"));
-    QCOMPARE(seen.size, QSize(300, 120));
-    QVERIFY(seen.flags & Qt::WindowCloseButtonHint);
-    QVERIFY(seen.flags & Qt::WindowMinimizeButtonHint);
-    QVERIFY(!(seen.flags & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(seen.frame, (FrameDesign{.title = "Update",
+                                      .content = {300, 120},
+                                      .closeBox = true,
+                                      .minimizeBox = true,
+                                      .maximizeBox = false}));
     QVERIFY(seen.modal);
     QVERIFY(!seen.versionWindowOpen);
     QCOMPARE(seen.status, QStringLiteral("Checking for updates..."));
@@ -749,11 +741,11 @@ void UpdateTest::endingWhileWaiting() {
     QVERIFY(!hasUpdateWindow());
     QVERIFY(MessageBoxes::Shown().isEmpty());
     QVERIFY(MessageDialogs::Shown().isEmpty());
-    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.Requests().size(), 1);
 
     // The server answers late: the client has gone, and the answer finds nobody to take it.
-    server.sendHeld(200, versionFile(kNewer));
-    QTRY_COMPARE(server.openConnections(), 0);
+    server.SendHeld(200, versionFile(kNewer));
+    QTRY_COMPARE(server.OpenConnections(), 0);
     QTRY_VERIFY(socket.isNull());
     QVERIFY(MessageBoxes::Shown().isEmpty());
     QVERIFY(MessageDialogs::Shown().isEmpty());
@@ -771,8 +763,8 @@ void UpdateTest::offerMessage() {
     QFETCH(QByteArray, free);
     QFETCH(QString, message);
     HttpServer server;
-    server.answer(200, versionFile(kNewer, "Reads faster & louder.", free));
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.Answer(200, versionFile(kNewer, "Reads faster & louder.", free));
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
     MessageDialogs::SetNextAnswer(MessageDialogs::Pressed::Cancel);
@@ -811,8 +803,8 @@ void UpdateTest::offerAnswers() {
     QFETCH(MessageDialogs::Pressed, answer);
     QFETCH(QStringList, opened);
     HttpServer server;
-    server.answer(200, versionFile(kNewer));
-    PointedAt pointed(server.url(kVersionFilePath));
+    server.Answer(200, versionFile(kNewer));
+    PointedAt pointed(server.Url(kVersionFilePath));
     RunningApp app;
     selfTest().Show();
     MessageDialogs::SetNextAnswer(answer);
@@ -847,7 +839,7 @@ void UpdateTest::offerAnswers() {
     QCOMPARE(OpenedAddresses::List(), opened);
     QCOMPARE(MessageDialogs::Shown().size(), 1);
     QVERIFY(MessageBoxes::Shown().isEmpty());
-    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.Requests().size(), 1);
     QVERIFY(!hasUpdateWindow());
     if (staysOpen) {
         QVERIFY(waiting.open);

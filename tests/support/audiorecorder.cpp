@@ -1,26 +1,30 @@
 #include "support/audiorecorder.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 namespace {
 constexpr qsizetype kBlock = AudioRecorder::kRate / 100;  // 10 ms
+
+int TimeoutMs(AudioRecorder::Duration timeout) {
+    return static_cast<int>(timeout.count());
+}
+}  // namespace
+
+QString DefaultNullSink() {
+    return qEnvironmentVariable("FABULOR_NULL_SINK", QStringLiteral("nullsink"));
 }
 
 AudioRecorder::AudioRecorder(QString sink, QObject* parent)
     : QObject(parent), sink_(std::move(sink)), process_(new QProcess(this)) {
     if (sink_.isEmpty()) {
-        sink_ = qEnvironmentVariable("FABULOR_NULL_SINK", QStringLiteral("nullsink"));
+        sink_ = DefaultNullSink();
     }
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->setStandardInputFile(QProcess::nullDevice());
@@ -125,129 +129,76 @@ bool AudioRecorder::SilentBetween(Clock::time_point from, Clock::time_point to) 
 }
 
 double AudioRecorder::SoundSeconds(Clock::time_point from, Clock::time_point to) const {
+    const std::vector<bool> blocks = Envelope(from, to);
+    return static_cast<double>(std::count(blocks.begin(), blocks.end(), true)) * kBlock / kRate;
+}
+
+std::vector<bool> AudioRecorder::Envelope(Clock::time_point from, Clock::time_point to) const {
     const qsizetype end = std::min(IndexAt(to), Samples());
-    qsizetype blocks = 0;
+    std::vector<bool> blocks;
     for (qsizetype block = IndexAt(from); block < end; block += kBlock) {
         const qsizetype blockEnd = std::min(block + kBlock, end);
-        for (qsizetype i = block; i < blockEnd; ++i) {
-            if (Loud(i)) {
-                ++blocks;
-                break;
-            }
+        bool sound = false;
+        for (qsizetype i = block; i < blockEnd && !sound; ++i) {
+            sound = Loud(i);
         }
+        blocks.push_back(sound);
     }
-    return static_cast<double>(blocks) * kBlock / kRate;
+    return blocks;
 }
 
 AudioRecorder::Clock::time_point AudioRecorder::RecordedUntil() const {
     return TimeOf(Samples());
 }
 
-namespace {
-
-// Runs a short command; its standard output, or empty when it failed.
-std::optional<QByteArray> Run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        return std::nullopt;
-    }
-    return process.readAllStandardOutput();
+std::optional<AudioRecorder::Clock::time_point> AudioRecorder::WaitForSound(Clock::time_point after,
+                                                                            Duration timeout) {
+    (void)QTest::qWaitFor([&] { return FirstSoundAfter(after).has_value(); }, TimeoutMs(timeout));
+    return FirstSoundAfter(after);
 }
 
-qint64 PidIn(const QString& file) {
-    QFile pid(file);
-    return pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed().toLongLong() : 0;
+std::optional<AudioRecorder::Clock::time_point> AudioRecorder::WaitForSilence(
+    Clock::time_point after, Duration span, Duration timeout) {
+    (void)QTest::qWaitFor([&] { return SilenceAfter(after, span).has_value(); },
+                          TimeoutMs(timeout));
+    return SilenceAfter(after, span);
 }
 
-}  // namespace
-
-PrivateSpeechService::PrivateSpeechService()
-    : sink_(QStringLiteral("fabulor_test_%1").arg(QCoreApplication::applicationPid())),
-      oldAddress_(qgetenv("SPEECHD_ADDRESS")),
-      hadAddress_(qEnvironmentVariableIsSet("SPEECHD_ADDRESS")) {}
-
-PrivateSpeechService::~PrivateSpeechService() {
-    const qint64 pid = PidIn(dir_.filePath(QStringLiteral("pid")));
-    if (pid > 0 && ::kill(static_cast<pid_t>(pid), SIGTERM) == 0) {
-        (void)QTest::qWaitFor([pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 2000);
-        Kill();
-    }
-    if (!module_.isEmpty()) {
-        Run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module_});
-    }
-    if (hadAddress_) {
-        qputenv("SPEECHD_ADDRESS", oldAddress_);
-    } else {
-        qunsetenv("SPEECHD_ADDRESS");
-    }
+bool AudioRecorder::WaitRecordedUntil(Clock::time_point until) {
+    // The recording comes in as it is played: it reaches `until` at that time, and a few
+    // seconds later only when the sound server has stopped playing.
+    const auto timeout =
+        std::chrono::duration_cast<Duration>(until - Now()) + std::chrono::seconds(5);
+    return QTest::qWaitFor([&] { return RecordedUntil() >= until; },
+                           TimeoutMs(std::max(timeout, Duration::zero())));
 }
 
-bool PrivateSpeechService::Start() {
-    if (!dir_.isValid()) {
-        error_ = QStringLiteral("no temporary folder");
-        return false;
-    }
-    if (module_.isEmpty()) {
-        const auto module = Run(QStringLiteral("pactl"),
-                                {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                 QStringLiteral("sink_name=") + sink_});
-        if (!module) {
-            error_ = QStringLiteral("cannot make a null sink (is PulseAudio running?)");
-            return false;
-        }
-        module_ = QString::fromLatin1(module->trimmed());
-    }
-    const QString config = dir_.filePath(QStringLiteral("config"));
-    QDir().mkpath(config);
-    QFile::link(QStringLiteral("/etc/speech-dispatcher/modules"), config + "/modules");
-    QFile conf(config + "/speechd.conf");
-    if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error_ = conf.errorString();
-        return false;
-    }
-    conf.write(
-        "LogLevel 2\n"
-        "AudioOutputMethod \"pulse\"\n"
-        "AudioPulseDevice \"" +
-        sink_.toUtf8() +
-        "\"\n"
-        "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
-        "DefaultModule espeak-ng\n"
-        "DefaultLanguage \"en\"\n");
-    conf.close();
+// ---- SoundFile
 
-    const QString socket = dir_.filePath(QStringLiteral("speechd.sock"));
-    QFile::remove(socket);
-    QProcess daemon;
-    daemon.setStandardInputFile(QProcess::nullDevice());
-    daemon.setStandardOutputFile(QProcess::nullDevice());
-    daemon.setStandardErrorFile(dir_.filePath(QStringLiteral("start.log")), QIODevice::Append);
-    daemon.start(QStringLiteral("speech-dispatcher"),
-                 {QStringLiteral("--run-daemon"), QStringLiteral("--timeout"), QStringLiteral("0"),
-                  QStringLiteral("--communication-method"), QStringLiteral("unix_socket"),
-                  QStringLiteral("--socket-path"), socket, QStringLiteral("--pid-file"),
-                  dir_.filePath(QStringLiteral("pid")), QStringLiteral("--log-dir"), dir_.path(),
-                  QStringLiteral("--config-dir"), config});
-    if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0 ||
-        !QTest::qWaitFor([&] { return QFileInfo(socket).exists(); }, 5000)) {
-        error_ = QStringLiteral("speech-dispatcher did not start; see ") +
-                 dir_.filePath(QStringLiteral("start.log"));
-        return false;
-    }
-    qputenv("SPEECHD_ADDRESS", "unix_socket:" + QFile::encodeName(socket));
-    return true;
+SoundFile::SoundFile(QObject* parent) : QObject(parent), process_(new QProcess(this)) {}
+
+SoundFile::~SoundFile() {
+    Stop();
 }
 
-void PrivateSpeechService::Kill() {
-    const QString file = dir_.filePath(QStringLiteral("pid"));
-    const qint64 pid = PidIn(file);
-    if (pid > 0) {
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-        (void)QTest::qWaitFor([pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 2000);
+bool SoundFile::Start(const QString& path) {
+    process_->setStandardInputFile(QProcess::nullDevice());
+    process_->start(QStringLiteral("parecord"),
+                    {QStringLiteral("--device=") + DefaultNullSink() + QStringLiteral(".monitor"),
+                     QStringLiteral("--file-format=wav"), QStringLiteral("--format=s16le"),
+                     QStringLiteral("--rate=%1").arg(AudioRecorder::kRate),
+                     QStringLiteral("--channels=1"), path});
+    return process_->waitForStarted(3000);
+}
+
+void SoundFile::Stop() {
+    if (process_->state() == QProcess::NotRunning) {
+        return;
     }
-    QFile::remove(file);
-    QFile::remove(dir_.filePath(QStringLiteral("speechd.sock")));
+    // On SIGTERM parecord finishes the WAV header; a kill would leave it unfinished.
+    process_->terminate();
+    if (!process_->waitForFinished(3000)) {
+        process_->kill();
+        process_->waitForFinished(2000);
+    }
 }

@@ -4,39 +4,15 @@
 #include <QObject>
 #include <QString>
 
-#include <QTemporaryDir>
-
 #include <chrono>
 #include <optional>
+#include <vector>
 
 class QProcess;
 
-// A speech-dispatcher of the caller's own that speaks into a null sink of its own, so that what
-// a test hears is its own doing only, even while other programs speak on the shared service. While
-// it lives, libspeechd in this process and in the programs it starts (spd-say) is pointed at it
-// through SPEECHD_ADDRESS. Needs the sound server that scripts/speech-services.sh starts.
-class PrivateSpeechService {
-public:
-    PrivateSpeechService();
-    ~PrivateSpeechService();
-    PrivateSpeechService(const PrivateSpeechService&) = delete;
-    PrivateSpeechService& operator=(const PrivateSpeechService&) = delete;
-
-    // Makes the sink when needed and starts the daemon; false (with ErrorString) on failure.
-    bool Start();
-    // Ends the daemon at once, as a crash would.
-    void Kill();
-    [[nodiscard]] QString Sink() const { return sink_; }
-    [[nodiscard]] QString ErrorString() const { return error_; }
-
-private:
-    QTemporaryDir dir_;
-    QString sink_;
-    QString module_;  // the sink's module in the sound server
-    QByteArray oldAddress_;
-    bool hadAddress_;
-    QString error_;
-};
+// The null sink that the tests listen to and the sound server plays into by default:
+// FABULOR_NULL_SINK (set by scripts/speech-services.sh), else "nullsink".
+[[nodiscard]] QString DefaultNullSink();
 
 // Records what the sound server plays into its null sink, by running `parec` on the sink's
 // monitor, so that a test hears the speech it caused. Sound is a sample louder than a threshold;
@@ -51,8 +27,7 @@ public:
     using Clock = std::chrono::steady_clock;
     using Duration = std::chrono::milliseconds;
 
-    // Records the monitor of `sink`; by default of FABULOR_NULL_SINK (set by
-    // scripts/speech-services.sh), else of "nullsink".
+    // Records the monitor of `sink`; by default of DefaultNullSink().
     explicit AudioRecorder(QString sink = {}, QObject* parent = nullptr);
     ~AudioRecorder() override;
     AudioRecorder(const AudioRecorder&) = delete;
@@ -75,8 +50,21 @@ public:
     [[nodiscard]] bool SilentBetween(Clock::time_point from, Clock::time_point to) const;
     // Seconds of sound in [from, to), counted in blocks of 10 ms that hold any sound.
     [[nodiscard]] double SoundSeconds(Clock::time_point from, Clock::time_point to) const;
+    // For each block of 10 ms of [from, to) that has been recorded, whether it holds sound: the
+    // outline of what was heard, to lay over another one.
+    [[nodiscard]] std::vector<bool> Envelope(Clock::time_point from, Clock::time_point to) const;
     // The time up to which the recording reaches.
     [[nodiscard]] Clock::time_point RecordedUntil() const;
+
+    // The first sound at or after `after`, waiting up to `timeout` for it; empty when none came.
+    std::optional<Clock::time_point> WaitForSound(Clock::time_point after, Duration timeout);
+    // The start of the first silence of `span` at or after `after`, waiting up to `timeout` for
+    // it to be recorded to its end; empty when none came.
+    std::optional<Clock::time_point> WaitForSilence(Clock::time_point after, Duration span,
+                                                    Duration timeout);
+    // Waits until the recording reaches `until`, so that questions about the time before it have
+    // their answer; false when it did not reach it within a few seconds of that time.
+    [[nodiscard]] bool WaitRecordedUntil(Clock::time_point until);
 
     // A sample louder than this (of 32767) is sound. The default lies well above the dither of
     // a resampled silence and well below the quietest phoneme of espeak-ng.
@@ -100,3 +88,24 @@ private:
     int threshold_ = 400;
     QString error_;
 };
+
+// Records what the sound server plays into its null sink to a WAV file (parecord), to keep as a
+// test's artifact: what a person would have heard. The file is complete once Stop has run.
+class SoundFile : public QObject {
+public:
+    explicit SoundFile(QObject* parent = nullptr);
+    ~SoundFile() override;
+    SoundFile(const SoundFile&) = delete;
+    SoundFile& operator=(const SoundFile&) = delete;
+
+    bool Start(const QString& path);
+    void Stop();
+
+private:
+    QProcess* process_;
+};
+
+// A duration in milliseconds, for the figures a test reports.
+[[nodiscard]] inline double Milliseconds(AudioRecorder::Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}

@@ -16,6 +16,20 @@ constexpr int kInk = 110;
 // between two titles there are more.
 constexpr int kTitleGap = 8;
 
+// Asks `done` again every kPollMs, letting the test's events run in between, until it holds or
+// the time is up.
+template <class Done>
+bool PollUntil(int timeoutMs, Done done) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QTest::qWait(kPollMs);
+    }
+    return true;
+}
+
 QProcessEnvironment WithDisplay(QProcessEnvironment environment, const QString& display) {
     environment.insert(QStringLiteral("DISPLAY"), display);
     return environment;
@@ -70,13 +84,17 @@ bool DesktopSession::Start() {
         return false;
     }
     display_ = QStringLiteral(":%1").arg(display);
+    // xdotool's search lists the root window too, and its name matches every search.
     QString root;
-    if (!Xdotool({QStringLiteral("search"), QStringLiteral("--maxdepth"), QStringLiteral("0"),
-                  QStringLiteral("--name"), QString()},
-                 &root)) {
+    if (Xdotool({QStringLiteral("search"), QStringLiteral("--maxdepth"), QStringLiteral("0"),
+                 QStringLiteral("--name"), QString()},
+                &root)) {
+        root_ = root.trimmed().toULongLong();
+    }
+    if (root_ == 0) {
+        error_ = QStringLiteral("no root window on ") + display_;
         return false;
     }
-    root_ = root.trimmed().toULongLong();
     return true;
 }
 
@@ -177,45 +195,40 @@ QList<DesktopSession::XWindow> DesktopSession::VisibleWindows() const {
 
 std::optional<DesktopSession::XWindow> DesktopSession::WaitForWindow(const QString& name,
                                                                      int timeoutMs) const {
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
-        for (const XWindow& window : VisibleWindows()) {
-            if (window.name == name) {
-                return window;
-            }
-        }
-        QTest::qWait(kPollMs);
-    } while (!deadline.hasExpired());
-    return std::nullopt;
+    return WaitForWindowWhere([&](const XWindow& window) { return window.name == name; },
+                              timeoutMs);
 }
 
 std::optional<DesktopSession::XWindow> DesktopSession::WaitForNewWindow(
     const QList<XWindow>& before, int timeoutMs) const {
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
-        for (const XWindow& window : VisibleWindows()) {
-            const bool known = std::any_of(before.begin(), before.end(),
-                                           [&](const XWindow& old) { return old.id == window.id; });
-            if (!known) {
-                return window;
-            }
+    return WaitForWindowWhere(
+        [&](const XWindow& window) {
+            return std::none_of(before.begin(), before.end(),
+                                [&](const XWindow& old) { return old.id == window.id; });
+        },
+        timeoutMs);
+}
+
+std::optional<DesktopSession::XWindow> DesktopSession::WaitForWindowWhere(
+    const std::function<bool(const XWindow&)>& wanted, int timeoutMs) const {
+    std::optional<XWindow> found;
+    PollUntil(timeoutMs, [&] {
+        const QList<XWindow> windows = VisibleWindows();
+        const auto it = std::find_if(windows.begin(), windows.end(), wanted);
+        if (it != windows.end()) {
+            found = *it;
         }
-        QTest::qWait(kPollMs);
-    } while (!deadline.hasExpired());
-    return std::nullopt;
+        return found.has_value();
+    });
+    return found;
 }
 
 bool DesktopSession::WaitForWindowGone(quint64 id, int timeoutMs) const {
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
+    return PollUntil(timeoutMs, [&] {
         const QList<XWindow> windows = VisibleWindows();
-        if (std::none_of(windows.begin(), windows.end(),
-                         [&](const XWindow& window) { return window.id == id; })) {
-            return true;
-        }
-        QTest::qWait(kPollMs);
-    } while (!deadline.hasExpired());
-    return false;
+        return std::none_of(windows.begin(), windows.end(),
+                            [&](const XWindow& window) { return window.id == id; });
+    });
 }
 
 bool DesktopSession::Click(QPoint at) const {
@@ -236,7 +249,18 @@ bool DesktopSession::Key(const QString& keys) const {
 }
 
 bool DesktopSession::Raise(const XWindow& window) const {
-    return Xdotool({QStringLiteral("windowraise"), QString::number(window.id)});
+    if (!Xdotool({QStringLiteral("windowraise"), QString::number(window.id)})) {
+        return false;
+    }
+    // xdotool leaves before the server has restacked: the next click would find the old order.
+    if (!PollUntil(5000, [&] {
+            const QList<XWindow> windows = VisibleWindows();
+            return !windows.isEmpty() && windows.last().id == window.id;
+        })) {
+        error_ = QStringLiteral("window %1 did not come to the top").arg(window.id);
+        return false;
+    }
+    return true;
 }
 
 bool DesktopSession::Focus(const XWindow& window) const {
@@ -298,14 +322,10 @@ QList<QRect> DesktopSession::MenuTitles(const XWindow& window, int contentHeight
 QList<QRect> DesktopSession::WaitForMenuTitles(const XWindow& window, int contentHeight, int count,
                                                int timeoutMs) const {
     QList<QRect> titles;
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
+    PollUntil(timeoutMs, [&] {
         titles = MenuTitles(window, contentHeight);
-        if (titles.size() == count) {
-            break;
-        }
-        QTest::qWait(kPollMs);
-    } while (!deadline.hasExpired());
+        return titles.size() == count;
+    });
     return titles;
 }
 
@@ -343,49 +363,19 @@ bool ProgramOnScreen::Start(const QString& program, int timeoutMs) {
         return false;
     }
     // By its width too: a message box at start-up may bear the program's name as well.
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
-        for (const DesktopSession::XWindow& window : desktop_.VisibleWindows()) {
-            if (window.name == QLatin1String("Fabulor") && window.box.width() == kMainWidth) {
-                main_ = window;
-                return true;
-            }
-        }
-        QTest::qWait(kPollMs);
-    } while (!deadline.hasExpired() && process_->state() == QProcess::Running);
-    error_ = QStringLiteral("no main window appeared");
-    return false;
-}
-
-// ---- SoundFile
-
-SoundFile::SoundFile(QObject* parent) : QObject(parent), process_(new QProcess(this)) {}
-
-SoundFile::~SoundFile() {
-    Stop();
-}
-
-bool SoundFile::Start(const QString& path) {
-    QString sink = qEnvironmentVariable("FABULOR_NULL_SINK");
-    if (sink.isEmpty()) {
-        sink = QStringLiteral("nullsink");
+    std::optional<DesktopSession::XWindow> main;
+    PollUntil(timeoutMs, [&] {
+        main = desktop_.WaitForWindowWhere(
+            [](const DesktopSession::XWindow& window) {
+                return window.name == QLatin1String("Fabulor") && window.box.width() == kMainWidth;
+            },
+            0);
+        return main || process_->state() != QProcess::Running;
+    });
+    if (!main) {
+        error_ = QStringLiteral("no main window appeared");
+        return false;
     }
-    process_->setStandardInputFile(QProcess::nullDevice());
-    process_->start(QStringLiteral("parecord"),
-                    {QStringLiteral("--device=") + sink + QStringLiteral(".monitor"),
-                     QStringLiteral("--file-format=wav"), QStringLiteral("--format=s16le"),
-                     QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), path});
-    return process_->waitForStarted(3000);
-}
-
-void SoundFile::Stop() {
-    if (process_->state() == QProcess::NotRunning) {
-        return;
-    }
-    // On SIGTERM parecord finishes the WAV header; a kill would leave it unfinished.
-    process_->terminate();
-    if (!process_->waitForFinished(3000)) {
-        process_->kill();
-        process_->waitForFinished(2000);
-    }
+    main_ = *main;
+    return true;
 }

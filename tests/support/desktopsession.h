@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QProcess;
@@ -52,6 +53,10 @@ public:
     // A mapped window with none of the ids in `before` (a menu, a message box), waiting for it.
     [[nodiscard]] std::optional<XWindow> WaitForNewWindow(const QList<XWindow>& before,
                                                           int timeoutMs) const;
+    // The first mapped window, from the bottom of the stack, that `wanted` accepts, waiting up
+    // to timeoutMs for one.
+    [[nodiscard]] std::optional<XWindow> WaitForWindowWhere(
+        const std::function<bool(const XWindow&)>& wanted, int timeoutMs) const;
     // True once no mapped window has the id, waiting up to timeoutMs.
     [[nodiscard]] bool WaitForWindowGone(quint64 id, int timeoutMs) const;
 
@@ -60,8 +65,8 @@ public:
     bool Type(const QString& text) const;
     // Keys in xdotool's names: "Return", "ctrl+q", "shift+Tab".
     bool Key(const QString& keys) const;
-    // What a window manager does when a person clicks a window: it comes to the top and gets
-    // the keyboard focus.
+    // What a window manager does when a person clicks a window: it comes to the top (Raise
+    // returns once it stands there) and gets the keyboard focus.
     bool Raise(const XWindow& window) const;
     bool Focus(const XWindow& window) const;
 
@@ -128,20 +133,4 @@ private:
     QProcess* process_;
     DesktopSession::XWindow main_;
     QString error_;
-};
-
-// Records what the sound server plays into its null sink to a WAV file (parecord), to keep as a
-// test's artifact: what a person would have heard. The file is complete once Stop has run.
-class SoundFile : public QObject {
-public:
-    explicit SoundFile(QObject* parent = nullptr);
-    ~SoundFile() override;
-    SoundFile(const SoundFile&) = delete;
-    SoundFile& operator=(const SoundFile&) = delete;
-
-    bool Start(const QString& path);
-    void Stop();
-
-private:
-    QProcess* process_;
 };

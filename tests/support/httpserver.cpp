@@ -12,7 +12,7 @@
 
 namespace {
 
-QByteArray reasonPhrase(int status) {
+QByteArray ReasonPhrase(int status) {
     switch (status) {
         case 200:
             return "OK";
@@ -25,8 +25,8 @@ QByteArray reasonPhrase(int status) {
     }
 }
 
-QByteArray header(int status, qint64 contentLength) {
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
+QByteArray Header(int status, qint64 contentLength) {
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonPhrase(status) +
            "\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(contentLength) +
            "\r\nConnection: close\r\n\r\n";
 }
@@ -40,7 +40,7 @@ HttpServer::HttpServer() : server_(new QTcpServer(this)) {
     connect(server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = server_->nextPendingConnection()) {
             socket->setParent(this);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
@@ -48,17 +48,17 @@ HttpServer::HttpServer() : server_(new QTcpServer(this)) {
 
 HttpServer::~HttpServer() = default;
 
-QString HttpServer::url(const QString& path) const {
+QString HttpServer::Url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(server_->serverPort()).arg(path);
 }
 
-void HttpServer::answer(int status, const QByteArray& body) {
+void HttpServer::Answer(int status, const QByteArray& body) {
     mode_ = Mode::Answer;
     status_ = status;
     body_ = body;
 }
 
-void HttpServer::answerCutShort(int status, const QByteArray& body, qint64 announcedLength,
+void HttpServer::AnswerCutShort(int status, const QByteArray& body, qint64 announcedLength,
                                 CutEnd end) {
     mode_ = Mode::CutShort;
     status_ = status;
@@ -67,7 +67,7 @@ void HttpServer::answerCutShort(int status, const QByteArray& body, qint64 annou
     cutEnd_ = end;
 }
 
-void HttpServer::answerLarge(int status, const QByteArray& head, const QByteArray& filler,
+void HttpServer::AnswerLarge(int status, const QByteArray& head, const QByteArray& filler,
                              qint64 length, const QByteArray& tail) {
     mode_ = Mode::Large;
     status_ = status;
@@ -78,23 +78,23 @@ void HttpServer::answerLarge(int status, const QByteArray& head, const QByteArra
     largeSent_ = 0;
 }
 
-void HttpServer::holdRequests() {
+void HttpServer::HoldRequests() {
     mode_ = Mode::Hold;
 }
 
-void HttpServer::dropConnections() {
+void HttpServer::DropConnections() {
     mode_ = Mode::Drop;
 }
 
-void HttpServer::sendHeld(int status, const QByteArray& body) {
+void HttpServer::SendHeld(int status, const QByteArray& body) {
     for (const QPointer<QTcpSocket>& socket : std::exchange(held_, {})) {
         if (socket && socket->state() == QAbstractSocket::ConnectedState) {
-            respond(socket, status, body);
+            Respond(socket, status, body);
         }
     }
 }
 
-int HttpServer::openConnections() const {
+int HttpServer::OpenConnections() const {
     int open = 0;
     for (QTcpSocket* socket : findChildren<QTcpSocket*>()) {
         open += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
@@ -102,7 +102,7 @@ int HttpServer::openConnections() const {
     return open;
 }
 
-void HttpServer::read(QTcpSocket* socket) {
+void HttpServer::Read(QTcpSocket* socket) {
     // A GET carries no body; the request is complete with its empty line.
     QByteArray received = socket->property("received").toByteArray() + socket->readAll();
     const qsizetype end = received.indexOf("\r\n\r\n");
@@ -124,13 +124,13 @@ void HttpServer::read(QTcpSocket* socket) {
 
     switch (mode_) {
         case Mode::Answer:
-            respond(socket, status_, body_);
+            Respond(socket, status_, body_);
             break;
         case Mode::CutShort:
-            cutShort(socket);
+            CutShort(socket);
             break;
         case Mode::Large:
-            sendLarge(socket);
+            SendLarge(socket);
             break;
         case Mode::Hold:
             held_.append(socket);
@@ -141,18 +141,18 @@ void HttpServer::read(QTcpSocket* socket) {
     }
 }
 
-void HttpServer::respond(QTcpSocket* socket, int status, const QByteArray& body,
+void HttpServer::Respond(QTcpSocket* socket, int status, const QByteArray& body,
                          qint64 announcedLength) {
-    socket->write(header(status, announcedLength < 0 ? body.size() : announcedLength) + body);
+    socket->write(Header(status, announcedLength < 0 ? body.size() : announcedLength) + body);
     socket->disconnectFromHost();
 }
 
-void HttpServer::cutShort(QTcpSocket* socket) {
+void HttpServer::CutShort(QTcpSocket* socket) {
     if (cutEnd_ == CutEnd::Close) {
-        respond(socket, status_, body_, announcedLength_);
+        Respond(socket, status_, body_, announcedLength_);
         return;
     }
-    socket->write(header(status_, announcedLength_) + body_);
+    socket->write(Header(status_, announcedLength_) + body_);
     // Reset once the body is on its way: closing with a zero linger time sends RST instead of
     // an orderly end.
     connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
@@ -165,8 +165,8 @@ void HttpServer::cutShort(QTcpSocket* socket) {
     });
 }
 
-void HttpServer::sendLarge(QTcpSocket* socket) {
-    socket->write(header(status_, largeLength_));
+void HttpServer::SendLarge(QTcpSocket* socket) {
+    socket->write(Header(status_, largeLength_));
     auto sent = std::make_shared<qint64>(0);
     // Another piece each time the last one has gone out, so the socket holds one at a time.
     auto more = [this, socket, sent] {
@@ -197,7 +197,7 @@ void HttpServer::sendLarge(QTcpSocket* socket) {
     more();
 }
 
-QString refusingUrl(const QString& path) {
+QString RefusingUrl(const QString& path) {
     // The system hands out free ports in turn, so the one just given back stays free for the
     // short while a test needs it.
     QTcpServer probe;

@@ -21,41 +21,41 @@ public:
     ~HttpServer() override;
 
     // The address of a path on this server.
-    [[nodiscard]] QString url(const QString& path) const;
+    [[nodiscard]] QString Url(const QString& path) const;
 
-    void answer(int status, const QByteArray& body);
+    void Answer(int status, const QByteArray& body);
     // How a connection ends after a body shorter than its announced length: closed in order,
     // or reset.
     enum class CutEnd { Close, Reset };
-    void answerCutShort(int status, const QByteArray& body, qint64 announcedLength, CutEnd end);
+    void AnswerCutShort(int status, const QByteArray& body, qint64 announcedLength, CutEnd end);
     // A body of `length` bytes: head, then filler repeated, then tail. It is made piece by
     // piece as the client takes it, so the server never holds it whole, and sending stops when
     // the client goes.
-    void answerLarge(int status, const QByteArray& head, const QByteArray& filler, qint64 length,
+    void AnswerLarge(int status, const QByteArray& head, const QByteArray& filler, qint64 length,
                      const QByteArray& tail);
-    void holdRequests();
-    void dropConnections();
+    void HoldRequests();
+    void DropConnections();
     // Answers the held requests whose client is still connected.
-    void sendHeld(int status, const QByteArray& body);
+    void SendHeld(int status, const QByteArray& body);
 
     // The request lines received so far, such as "GET /Updates/fabulor.xml".
-    [[nodiscard]] QStringList requests() const { return requests_; }
+    [[nodiscard]] QStringList Requests() const { return requests_; }
     // The bytes that came after the header of each request.
-    [[nodiscard]] QList<QByteArray> requestBodies() const { return bodies_; }
-    [[nodiscard]] int openConnections() const;
+    [[nodiscard]] QList<QByteArray> RequestBodies() const { return bodies_; }
+    [[nodiscard]] int OpenConnections() const;
     // The bytes of large bodies handed to the network so far.
-    [[nodiscard]] qint64 largeBodyBytesSent() const { return largeSent_; }
+    [[nodiscard]] qint64 LargeBodyBytesSent() const { return largeSent_; }
 
 signals:
     void requestReceived();
 
 private:
     enum class Mode { Answer, CutShort, Large, Hold, Drop };
-    void read(QTcpSocket* socket);
-    static void respond(QTcpSocket* socket, int status, const QByteArray& body,
+    void Read(QTcpSocket* socket);
+    static void Respond(QTcpSocket* socket, int status, const QByteArray& body,
                         qint64 announcedLength = -1);
-    void cutShort(QTcpSocket* socket);
-    void sendLarge(QTcpSocket* socket);
+    void CutShort(QTcpSocket* socket);
+    void SendLarge(QTcpSocket* socket);
 
     QTcpServer* server_;
     Mode mode_ = Mode::Answer;
@@ -74,4 +74,4 @@ private:
 };
 
 // An address on 127.0.0.1 where nothing listens, so a connection is refused.
-QString refusingUrl(const QString& path);
+QString RefusingUrl(const QString& path);

@@ -9,7 +9,6 @@
 #include "platform/messagedialog.h"
 #include "platform/opendialog.h"
 #include "platform/printing.h"
-#include "platform/speechtesting.h"
 #include "platform/window.h"
 
 #include <QtGlobal>
@@ -17,7 +16,7 @@
 
 namespace {
 // What one test scripted or recorded must not reach the next.
-void clearScriptedAnswers() {
+void ClearScriptedAnswers() {
     MessageBoxes::ClearShown();
     MessageDialogs::ClearShown();
     OpenDialogs::Clear();
@@ -27,11 +26,12 @@ void clearScriptedAnswers() {
 }
 }  // namespace
 
-RunningApp::RunningApp(Speech speech, const std::function<void(const TestHome&)>& prepare) {
+RunningApp::RunningApp(Speech speech, const std::function<void(const TestHome&)>& prepare,
+                       const SpeechTesting::Settings& recorded) {
     Modal::SetScripted(true);
-    clearScriptedAnswers();
+    ClearScriptedAnswers();
     if (speech == Speech::Recorded) {
-        SpeechTesting::UseRecorder();
+        SpeechTesting::UseRecorder(recorded);
     } else {
         SpeechTesting::UseSystem();
     }
@@ -46,10 +46,10 @@ RunningApp::RunningApp(Speech speech, const std::function<void(const TestHome&)>
 
 RunningApp::~RunningApp() {
     ReleaseShared();
-    clearScriptedAnswers();
+    ClearScriptedAnswers();
 }
 
-bool chooseMenuItem(const QString& itemName) {
+bool ChooseMenuItem(const QString& itemName) {
     Window* front = Window::FrontWindow();
     if (!front || !front->ChooseMenuItem(itemName)) {
         qWarning("No menu item named %s in the front window's menu bar", qPrintable(itemName));
@@ -58,7 +58,7 @@ bool chooseMenuItem(const QString& itemName) {
     return true;
 }
 
-QStringList listedTitles() {
+QStringList ListedTitles() {
     QStringList titles;
     ListBox& list = GUI().ListBox1();
     for (int row = 0; row < list.ListCount(); ++row) {
@@ -67,7 +67,7 @@ QStringList listedTitles() {
     return titles;
 }
 
-bool clickTitle(const QString& title) {
+bool ClickTitle(const QString& title) {
     ListBox& list = GUI().ListBox1();
     for (int row = 0; row < list.ListCount(); ++row) {
         if (list.Cell(row, 0) == title) {

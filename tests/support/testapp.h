@@ -2,6 +2,8 @@
 
 #include "testhome.h"
 
+#include "platform/speechtesting.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,13 +19,15 @@ class RunningApp {
 public:
     enum class Speech { Recorded, Real };
     // prepare runs in the fresh HOME before start-up, to lay out the files a test starts with.
+    // Recorded speech gives the results that `recorded` sets, from start-up on.
     explicit RunningApp(Speech speech = Speech::Recorded,
-                        const std::function<void(const TestHome&)>& prepare = {});
+                        const std::function<void(const TestHome&)>& prepare = {},
+                        const SpeechTesting::Settings& recorded = {});
     ~RunningApp();
     RunningApp(const RunningApp&) = delete;
     RunningApp& operator=(const RunningApp&) = delete;
 
-    [[nodiscard]] const TestHome& home() const { return home_; }
+    [[nodiscard]] const TestHome& Home() const { return home_; }
 
 private:
     TestHome home_;
@@ -31,10 +35,10 @@ private:
 
 // Chooses a menu item of the front window's menu bar, as a person would; false (with a
 // warning naming the item) when the front window shows no such item.
-bool chooseMenuItem(const QString& itemName);
+bool ChooseMenuItem(const QString& itemName);
 
 // The titles the main window's list shows, top to bottom.
-QStringList listedTitles();
+QStringList ListedTitles();
 // Clicks the row of the main window's list that shows the title, as a person would; false
 // (with a warning) when no row shows it.
-bool clickTitle(const QString& title);
+bool ClickTitle(const QString& title);

@@ -3,17 +3,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QtGlobal>
 
 TestHome::TestHome() : oldHome_(qgetenv("HOME")), oldConfig_(qgetenv("XDG_CONFIG_HOME")) {
-    const QString config = path() + QStringLiteral("/.config");
+    const QString config = Path() + QStringLiteral("/.config");
     QDir().mkpath(config);
-    QDir().mkpath(documents());
+    QDir().mkpath(Documents());
     QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
     if (dirs.open(QIODevice::WriteOnly)) {
         dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
     }
-    qputenv("HOME", path().toLocal8Bit());
+    qputenv("HOME", Path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
 }
 
@@ -26,12 +27,15 @@ TestHome::~TestHome() {
     }
 }
 
-QString TestHome::writeFile(const QString& relativePath, const QByteArray& bytes) const {
-    const QString full = path() + QLatin1Char('/') + relativePath;
+QString TestHome::WriteFile(const QString& relativePath, const QByteArray& bytes) const {
+    const QString full = Path() + QLatin1Char('/') + relativePath;
     QDir().mkpath(QFileInfo(full).path());
     QFile file(full);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(bytes);
+    // A test that went on without its file would test something else than it says.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        QTest::qFail(
+            qPrintable(QStringLiteral("cannot write %1: %2").arg(full, file.errorString())),
+            __FILE__, __LINE__);
     }
     return full;
 }

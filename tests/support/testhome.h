@@ -14,14 +14,15 @@ public:
     TestHome(const TestHome&) = delete;
     TestHome& operator=(const TestHome&) = delete;
 
-    [[nodiscard]] QString path() const { return dir_.path(); }
-    [[nodiscard]] QString documents() const { return path() + QStringLiteral("/Documents"); }
+    [[nodiscard]] QString Path() const { return dir_.path(); }
+    [[nodiscard]] QString Documents() const { return Path() + QStringLiteral("/Documents"); }
     // The library folder inside Documents (not created here).
-    [[nodiscard]] QString library() const {
-        return documents() + QStringLiteral("/VizovUrez Bookshelf");
+    [[nodiscard]] QString Library() const {
+        return Documents() + QStringLiteral("/VizovUrez Bookshelf");
     }
-    // Writes a file below the home folder, making its folders; returns its full path.
-    QString writeFile(const QString& relativePath, const QByteArray& bytes) const;
+    // Writes a file below the home folder, making its folders; returns its full path. A file
+    // that cannot be written fails the test.
+    QString WriteFile(const QString& relativePath, const QByteArray& bytes) const;
 
 private:
     QTemporaryDir dir_;
