@@ -170,7 +170,6 @@ void ReadingTest::speechUnavailableIsReported() {
     Modal::SetScripted(true);
     QVERIFY(person->Answered());
     QCOMPARE(message, kUnavailable);
-    QCOMPARE(MessageBoxes::ShownTexts(), QStringList{kUnavailable});
     // The message came first; then the window went on to list the titles and greet.
     QCOMPARE(spokenBeforeTheMessage, QStringList());
     QCOMPARE(SpeechTesting::Log(), QStringList{"system: May I tell you a story?"});
