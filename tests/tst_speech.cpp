@@ -470,8 +470,13 @@ private slots:
             QVERIFY2(!gap || *gap > pressed + 2s, "the caption says Pause, but it is silent");
         } else {
             const auto silence = WaitForSilence(pressed, 300ms);
-            QVERIFY2(silence && *silence - pressed < 500ms,
-                     "the caption says Continue, but the reading goes on");
+            // The pause lands at the end of the word being said, which with a comma after it
+            // can take over half a second; a reading that goes on takes longer than the bound.
+            QVERIFY2(silence, "the caption says Continue, but the reading goes on");
+            QVERIFY2(*silence - pressed < 1s,
+                     qPrintable(QStringLiteral("the caption says Continue, but the reading went "
+                                               "on for %1 s")
+                                    .arg(Seconds(*silence - pressed))));
             QVERIFY(WaitRecordedUntil(*silence + 1500ms));
             QVERIFY2(recorder_.SilentBetween(*silence, *silence + 1500ms),
                      "the caption says Continue, but the reading went on by itself");
