@@ -10,7 +10,8 @@
 //   - with accessibility on (an AT-SPI bus on the session bus) and 20,000 stories, a menu
 //     command answered after the window shows.
 //   DISPLAY=:N DBUS_SESSION_BUS_ADDRESS=... scripts/speech-services.sh
-//       build/bench/fabulor_bench_desktop [rounds]
+//       build/bench/fabulor_bench_desktop [rounds] [start]
+// With "start" it measures the start figures alone, for trying a change to the start quickly.
 //
 // Prints one line per figure: "BENCH<TAB>what<TAB>value<TAB>unit<TAB>compared with".
 
@@ -512,6 +513,10 @@ int main(int argc, char** argv) {
             &yardstick, QStringLiteral("bare window"),
             count == 2000 ? QString() : QStringLiteral("<= %1x").arg(limit),
             [&] { return ours.Median() <= limit * yardstick.Median(); });
+    }
+
+    if (argc > 2 && qstrcmp(argv[2], "start") == 0) {
+        return complete ? 0 : 1;
     }
 
     // Reading controls, pressed on the screen, with libraries of three sizes.
