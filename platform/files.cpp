@@ -65,6 +65,15 @@ std::vector<QByteArray> ReadEntries(const QByteArray& folder) {
     return names;
 }
 
+// An entry's name as the file system's names are decoded. A name of ASCII characters alone
+// decodes to itself, with no decoder to make for each of many entries.
+QString DecodeEntryName(QByteArrayView name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; })) {
+        return QString::fromLatin1(name);
+    }
+    return QFile::decodeName(name.toByteArray());
+}
+
 // Creates a file with a short unused hidden name in the folder, as mkstemp does, but with the
 // permissions that a new file gets. A name that does not grow with the story's keeps every
 // title that can be saved once able to be saved again.
@@ -173,7 +182,14 @@ const QByteArray& FolderItem::path() const {
 
 FolderItem FolderItem::Entry(const QByteArray& name) const {
     const QByteArray& folder = path();
-    return FromBytes(folder.endsWith('/') ? folder + name : folder + '/' + name);
+    QByteArray entry;
+    entry.reserve(folder.size() + 1 + name.size());
+    entry.append(folder);
+    if (!folder.endsWith('/')) {
+        entry.append('/');
+    }
+    entry.append(name);
+    return FromBytes(std::move(entry));
 }
 
 QString FolderItem::NativePath() const {
@@ -182,7 +198,7 @@ QString FolderItem::NativePath() const {
 
 QString FolderItem::Name() const {
     const QByteArray& bytes = path();
-    return QFile::decodeName(bytes.mid(bytes.lastIndexOf('/') + 1));
+    return DecodeEntryName(QByteArrayView(bytes).sliced(bytes.lastIndexOf('/') + 1));
 }
 
 bool FolderItem::Exists() const {
@@ -210,7 +226,7 @@ FolderItem FolderItem::Child(const QString& name) const {
     // lists them in that order.
     if (name.contains(QChar::ReplacementCharacter)) {
         for (const QByteArray& entry : ReadEntries(folder)) {
-            if (QFile::decodeName(entry) == name) {
+            if (DecodeEntryName(entry) == name) {
                 return Entry(entry);
             }
         }

@@ -13,6 +13,10 @@
 #include "platform/speech.h"
 
 #include <algorithm>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <vector>
 
 using namespace Module1;
 
@@ -167,14 +171,68 @@ void GUI::Event_Close() {
 // ---- The title list
 
 namespace {
-bool titleBefore(const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+
+// Titles in the order that QString::compare with Qt::CaseInsensitive gives. For titles of ASCII
+// characters alone that comparison folds each character to its lower case and compares codes, so
+// two such titles are ordered by their lower-case forms, made once for each title rather than in
+// each of the n log n comparisons, and mostly told apart by their first eight characters alone;
+// a title with any other character is compared as it is. A stable sort gives the order that
+// neighbour exchanges would: equal titles keep the folder's.
+QStringList sortedIgnoringCase(const QStringList& titles) {
+    std::string folded;  // the lower-case forms of the ASCII titles, one after another
+    struct Title {
+        quint64 head;  // the first eight characters of the lower-case form, the first highest
+        quint32 from;
+        quint32 length;
+        qsizetype index;
+        bool ascii;
+    };
+    std::vector<Title> order;
+    order.reserve(size_t(titles.size()));
+    for (qsizetype index = 0; index < titles.size(); ++index) {
+        const size_t from = folded.size();
+        bool ascii = true;
+        for (const QChar c : titles.at(index)) {
+            const char16_t unit = c.unicode();
+            if (unit >= 0x80) {
+                ascii = false;
+                break;
+            }
+            folded.push_back(char(unit >= u'A' && unit <= u'Z' ? unit - u'A' + u'a' : unit));
+        }
+        folded.resize(ascii ? folded.size() : from);
+        quint64 head = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            head = head << 8 | (from + i < folded.size() ? uchar(folded[from + i]) : 0);
+        }
+        order.push_back({head, quint32(from), quint32(folded.size() - from), index, ascii});
+    }
+    const std::string_view all(folded);
+    std::stable_sort(order.begin(), order.end(), [&](const Title& a, const Title& b) {
+        if (!a.ascii || !b.ascii) {
+            return QString::compare(titles.at(a.index), titles.at(b.index), Qt::CaseInsensitive) <
+                   0;
+        }
+        // Zeros fill a head past its title's end: they sort first, as the end does, and where
+        // they meet a zero of the title itself the whole forms decide.
+        if (a.head != b.head) {
+            return a.head < b.head;
+        }
+        return all.substr(a.from, a.length) < all.substr(b.from, b.length);
+    });
+    QStringList sorted;
+    sorted.reserve(titles.size());
+    for (const Title& title : order) {
+        sorted.append(titles.at(title.index));
+    }
+    return sorted;
 }
+
 }  // namespace
 
-QString StoryTitle(const QString& entryName) {
-    if (entryName.right(4).compare(QLatin1String(".txt"), Qt::CaseInsensitive) == 0) {
-        return entryName.left(entryName.length() - 4);
+QString StoryTitle(QString entryName) {
+    if (QStringView(entryName).right(4).compare(u".txt", Qt::CaseInsensitive) == 0) {
+        entryName.chop(4);
     }
     return entryName;
 }
@@ -199,14 +257,11 @@ void GUI::UpdateTitles() {
     }
 }
 
-// A stable sort gives the order that neighbour exchanges would (equal titles keep the folder's
-// order) in n log n comparisons; the rows go back in one go, so the list and assistive
-// technology see one change, not one per exchange.
+// The rows go back in one go, so the list and assistive technology see one change, not one per
+// exchange.
 void GUI::SortTitles() {
     ListBox& list = ListBox1();
-    QStringList titles = list.Rows();
-    std::stable_sort(titles.begin(), titles.end(), titleBefore);
-    list.SetRows(std::move(titles));
+    list.SetRows(sortedIgnoringCase(list.Rows()));
 }
 
 // ---- Reading a story

@@ -87,7 +87,7 @@ private:
 
 // The title that the list shows for a library folder entry: its name without a final ".txt" in
 // any letter case.
-QString StoryTitle(const QString& entryName);
+QString StoryTitle(QString entryName);
 
 // The main window: the open one, or a new one made from its design.
 class GUI& GUI();

@@ -293,6 +293,15 @@ void TitleListTest::orderIsTheNeighbourExchangeOrder_data() {
                "e.txt|STRASSE.txt|\xce\xa3\xce\xbf\xcf\x86\xce\xaf\xce\xb1.txt|"
                "\xcf\x83\xce\xbf\xcf\x86\xce\xaf\xce\xb1.txt|Zebra.txt")
                .split('|');
+    // The Kelvin sign folds to k and the long s to s: titles of plain letters and titles with
+    // these compare as letter case alone tells them apart.
+    QTest::newRow("signs that fold to plain letters")
+        << QString::fromUtf8(
+               "kelvin.txt|\xe2\x84\xaa"
+               "elvin.txt|KELVIN.txt|Kelvio.txt|kelvim|"
+               "\xc5\xbf"
+               "ea.txt|Sea.txt|sea|SEB.txt|seA.TXT")
+               .split('|');
     QTest::newRow("digits") << QStringList{"10 Tales.txt", "2 Tales.txt", "1.txt",
                                            "01.txt",       "9.txt",       "Tale 10.txt",
                                            "Tale 9.txt",   "tale 9.TXT",  "Tale 09.txt"};
