@@ -120,6 +120,10 @@ QWidget* makeListBox(const ControlDesign& d, ControlMaking& making) {
 
 QWidget* makeTextArea(const ControlDesign& d, ControlMaking& making) {
     auto* area = new TextArea(making.content);
+    // An area lays its text out as it takes it, and again for each change of its font or width:
+    // given them first, it does so once for them.
+    area->setFont(DesignFont(area->font(), d.font, d.size, d.bold));
+    area->setGeometry(d.box);
     area->SetText(d.text);
     area->SetTextColor(d.textColor.value_or(kBlack));
     area->SetBackColor(d.fill.value_or(kWhite));
