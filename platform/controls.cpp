@@ -394,6 +394,19 @@ void ListBox::SetRows(QStringList rows) {
     selectionModel()->clear();
 }
 
+void ListBox::ReorderRows(const std::vector<qsizetype>& order) {
+    if (qsizetype(order.size()) != model_->rows.size()) {
+        return;
+    }
+    // Moved rather than copied: the texts themselves are not touched, however many rows.
+    QStringList rows;
+    rows.reserve(qsizetype(order.size()));
+    for (const qsizetype row : order) {
+        rows.append(std::move(model_->rows[row]));
+    }
+    SetRows(std::move(rows));
+}
+
 QStringList ListBox::Rows() const {
     return model_->rows;
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class ListBoxModel;
 
@@ -126,6 +127,9 @@ public:
     void DeleteAllRows();
     // Replaces every row at once; no row is selected afterwards.
     void SetRows(QStringList rows);
+    // Puts the rows into another order at once: `order` holds each row number once, in the new
+    // order. No row is selected afterwards.
+    void ReorderRows(const std::vector<qsizetype>& order);
     [[nodiscard]] QStringList Rows() const;
     void AddRow(const QString& text);
     void RemoveRow(int row);

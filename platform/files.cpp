@@ -173,23 +173,33 @@ FolderItem FolderItem::FromBytes(QByteArray path) {
     return item;
 }
 
+namespace {
+QByteArray Joined(const QByteArray& folder, const QByteArray& name) {
+    QByteArray path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder);
+    if (!folder.endsWith('/')) {
+        path.append('/');
+    }
+    path.append(name);
+    return path;
+}
+}  // namespace
+
 const QByteArray& FolderItem::path() const {
     if (!path_) {
         throw MissingObjectError("FolderItem");
+    }
+    if (!joined_) {
+        path_ = Joined(*path_, entryName_);
+        entryName_.clear();
+        joined_ = true;
     }
     return *path_;
 }
 
 FolderItem FolderItem::Entry(const QByteArray& name) const {
-    const QByteArray& folder = path();
-    QByteArray entry;
-    entry.reserve(folder.size() + 1 + name.size());
-    entry.append(folder);
-    if (!folder.endsWith('/')) {
-        entry.append('/');
-    }
-    entry.append(name);
-    return FromBytes(std::move(entry));
+    return FromBytes(Joined(path(), name));
 }
 
 QString FolderItem::NativePath() const {
@@ -197,6 +207,9 @@ QString FolderItem::NativePath() const {
 }
 
 QString FolderItem::Name() const {
+    if (path_ && !joined_) {
+        return DecodeEntryName(entryName_);
+    }
     const QByteArray& bytes = path();
     return DecodeEntryName(QByteArrayView(bytes).sliced(bytes.lastIndexOf('/') + 1));
 }
@@ -257,7 +270,11 @@ FolderItem FolderItem::Item(int index) {
     if (index < 1 || index > int(entries_->size())) {
         return {};
     }
-    return Entry(entries_->at(size_t(index - 1)));
+    FolderItem entry;
+    entry.path_ = path();
+    entry.entryName_ = entries_->at(size_t(index - 1));
+    entry.joined_ = false;
+    return entry;
 }
 
 bool FolderItem::Delete() const {

@@ -87,7 +87,11 @@ private:
     [[nodiscard]] const QByteArray& path() const;
     [[nodiscard]] FolderItem Entry(const QByteArray& name) const;
 
-    std::optional<QByteArray> path_;
+    // An entry that Item made keeps its folder's path and its own name apart until its path is
+    // asked for: listing a folder of many entries asks each of them for its name alone.
+    mutable std::optional<QByteArray> path_;
+    mutable QByteArray entryName_;
+    mutable bool joined_ = true;
     std::optional<std::vector<QByteArray>> entries_;
 };
 

@@ -172,13 +172,14 @@ void GUI::Event_Close() {
 
 namespace {
 
-// Titles in the order that QString::compare with Qt::CaseInsensitive gives. For titles of ASCII
-// characters alone that comparison folds each character to its lower case and compares codes, so
+// The order, as row numbers, that QString::compare with Qt::CaseInsensitive gives the titles. For
+// titles of ASCII characters alone that comparison folds each character to its lower case and
+// compares codes, so
 // two such titles are ordered by their lower-case forms, made once for each title rather than in
 // each of the n log n comparisons, and mostly told apart by their first eight characters alone;
 // a title with any other character is compared as it is. A stable sort gives the order that
 // neighbour exchanges would: equal titles keep the folder's.
-QStringList sortedIgnoringCase(const QStringList& titles) {
+std::vector<qsizetype> orderIgnoringCase(const QStringList& titles) {
     std::string folded;  // the lower-case forms of the ASCII titles, one after another
     struct Title {
         quint64 head;  // the first eight characters of the lower-case form, the first highest
@@ -220,12 +221,12 @@ QStringList sortedIgnoringCase(const QStringList& titles) {
         }
         return all.substr(a.from, a.length) < all.substr(b.from, b.length);
     });
-    QStringList sorted;
-    sorted.reserve(titles.size());
+    std::vector<qsizetype> rows;
+    rows.reserve(order.size());
     for (const Title& title : order) {
-        sorted.append(titles.at(title.index));
+        rows.push_back(title.index);
     }
-    return sorted;
+    return rows;
 }
 
 }  // namespace
@@ -257,11 +258,12 @@ void GUI::UpdateTitles() {
     }
 }
 
-// The rows go back in one go, so the list and assistive technology see one change, not one per
-// exchange.
+// The rows take their new order in one go, so the list and assistive technology see one change,
+// not one per exchange.
 void GUI::SortTitles() {
     ListBox& list = ListBox1();
-    list.SetRows(sortedIgnoringCase(list.Rows()));
+    const std::vector<qsizetype> order = orderIgnoringCase(list.Rows());
+    list.ReorderRows(order);
 }
 
 // ---- Reading a story
