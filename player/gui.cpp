@@ -174,11 +174,10 @@ namespace {
 
 // The order, as row numbers, that QString::compare with Qt::CaseInsensitive gives the titles. For
 // titles of ASCII characters alone that comparison folds each character to its lower case and
-// compares codes, so
-// two such titles are ordered by their lower-case forms, made once for each title rather than in
-// each of the n log n comparisons, and mostly told apart by their first eight characters alone;
-// a title with any other character is compared as it is. A stable sort gives the order that
-// neighbour exchanges would: equal titles keep the folder's.
+// compares codes, so two such titles are ordered by their lower-case forms, made once for each
+// title rather than in each of the n log n comparisons, and mostly told apart by their first
+// eight characters alone; a title with any other character is compared as it is. A stable sort
+// gives the order that neighbour exchanges would: equal titles keep the folder's.
 std::vector<qsizetype> orderIgnoringCase(const QStringList& titles) {
     std::string folded;  // the lower-case forms of the ASCII titles, one after another
     struct Title {
