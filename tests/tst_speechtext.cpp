@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 // A window written with the marks shown as |place|, the way a row of the table expects it.
@@ -191,18 +193,34 @@ void SpeechTextTest::fromAMarkGoesOnThere() {
 }
 
 void SpeechTextTest::textWithoutSpaceIsCutQuickly() {
-    // 50 million letters without a space: each window looks at no more than its own part.
-    const QString text(50'000'000, QLatin1Char('a'));
-    QElapsedTimer timer;
-    timer.start();
-    qsizetype at = 0;
-    for (int i = 0; i < 200; ++i) {
-        const SpeechText::Window window = SpeechText::WindowFrom(text, at);
-        QVERIFY(window.end > at);
-        QVERIFY(window.ssml.size() < 4 * SpeechText::kWindowChars);
-        at = window.end;
-    }
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    // Each window looks at no more than its own part: the first 200 windows of 50 million
+    // letters without a space cost what they cost in a text 500 times shorter. The cost is
+    // compared, not timed, so that a busy machine or a sanitizer build slows both alike; the
+    // quickest of three tries of each is taken.
+    const auto cost = [](const QString& text) {
+        qint64 quickest = std::numeric_limits<qint64>::max();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QElapsedTimer timer;
+            timer.start();
+            qsizetype at = 0;
+            for (int i = 0; i < 200; ++i) {
+                const SpeechText::Window window = SpeechText::WindowFrom(text, at);
+                if (window.end <= at || window.ssml.size() >= 4 * SpeechText::kWindowChars) {
+                    return std::numeric_limits<qint64>::max();
+                }
+                at = window.end;
+            }
+            quickest = std::min(quickest, timer.nsecsElapsed());
+        }
+        return quickest;
+    };
+    const qint64 shortText = cost(QString(100'000, QLatin1Char('a')));
+    const qint64 longText = cost(QString(50'000'000, QLatin1Char('a')));
+    QVERIFY2(shortText != std::numeric_limits<qint64>::max(), "a window made no progress");
+    QVERIFY2(longText < 10 * shortText,
+             qPrintable(QStringLiteral("%1 ms for the long text, %2 ms for the short one")
+                            .arg(double(longText) / 1e6)
+                            .arg(double(shortText) / 1e6)));
 }
 
 QTEST_GUILESS_MAIN(SpeechTextTest)
