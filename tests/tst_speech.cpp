@@ -378,7 +378,9 @@ private slots:
         QVERIFY(channel->PauseEndOfWord());
         const auto silence = WaitForSilence(paused, 300ms);
         QVERIFY2(silence, "speech went on after the pause");
-        QVERIFY2(Seconds(*silence - paused) < 0.5,
+        // The word being read is finished first, which for a long word before a comma takes
+        // over half a second.
+        QVERIFY2(Seconds(*silence - paused) < 1.0,
                  qPrintable(QString::number(Seconds(*silence - paused))));
         QVERIFY(WaitRecordedUntil(*silence + 1500ms));
         QVERIFY2(recorder_.SilentBetween(*silence, *silence + 1500ms), "the pause did not hold");
