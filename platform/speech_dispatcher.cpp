@@ -10,8 +10,8 @@
 // it waits in the daemon's queue and follows without a gap of its own: the synthesiser pauses at
 // the end of a message as at the end of a sentence, and that is where a window ends. The daemon
 // goes on speaking what a client queued after the client has gone, as when the program crashes;
-// the guard (speech_guard.h) ends that speech, and what a story's connection holds is never more
-// than two windows.
+// the guard (speech_guard.h) ends that speech, from the first window a channel hands over, and
+// what a story's connection holds is never more than two windows.
 //
 // A channel acts on what the daemon reports on a thread of its own, not the user-interface
 // thread: a pause takes effect at the next mark however busy the window is, and the next window
@@ -56,16 +56,14 @@ constexpr auto kLongestPauseWait = std::chrono::milliseconds(600);
 // Positions are offsets into the text; the last mark heard is the place to go on from.
 class DispatcherChannel final : public SpeechChannelMBS, public EventSink {
 public:
+    // Connects on its own thread: the caller goes on at once, and what it asks of the channel
+    // next waits there for the connection.
     DispatcherChannel() : worker_([this] { Work(); }) {
-        Run([this] {
+        Post([this] {
             connection_ = Connection::Open("story", false);
             if (connection_ && (!connection_->Listen(this) || !connection_->UseSsml())) {
                 connection_.reset();
             }
-            if (connection_) {
-                connection_->EndWithTheProcess();
-            }
-            return true;
         });
     }
 
@@ -287,6 +285,10 @@ private:
             return false;
         }
         pending_.push_back({static_cast<size_t>(id), window.end});
+        // From the first window the daemon holds, it must end with the process. The guard is
+        // made only then: it is a fork, which holds up every thread of the program while it
+        // copies it, and a channel that never speaks needs none.
+        connection_->EndWithTheProcess();
         return true;
     }
 

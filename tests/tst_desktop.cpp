@@ -278,14 +278,19 @@ void DesktopTest::guardEndsWithTheProgram_data() {
     QTest::newRow("SIGKILL") << true;
 }
 
-// The program leaves a small process of its own to end its speech should it die; that process
-// must end with the program, however the program ends, and hold nothing of the program's
-// meanwhile (a terminal or a test run would wait for the output it holds).
+// Once a story is read, the program leaves a small process of its own to end its speech should it
+// die; that process must end with the program, however the program ends, and hold nothing of the
+// program's meanwhile (a terminal or a test run would wait for the output it holds).
 void DesktopTest::guardEndsWithTheProgram() {
     QFETCH(bool, killed);
     ProgramOnScreen* program = Launch();
     QVERIFY(program);
     const qint64 pid = program->Process().processId();
+    QVERIFY2(AfterGreeting(), "the greeting was not heard to its end");
+    const auto clicked = AudioRecorder::Now();
+    QVERIFY(desktop_.Click(program->OnMain(kFirstTitle)));
+    QVERIFY2(recorder_.WaitForSound(clicked, 3s), "the story was not read");
+
     QList<qint64> guards;
     QVERIFY2(QTest::qWaitFor(
                  [&] {
@@ -303,10 +308,6 @@ void DesktopTest::guardEndsWithTheProgram() {
     QVERIFY2(QFile::symLinkTarget(fds + '/' + held.first()).contains(QStringLiteral("pipe:")),
              qPrintable(QFile::symLinkTarget(fds + '/' + held.first())));
 
-    QVERIFY2(AfterGreeting(), "the greeting was not heard to its end");
-    const auto clicked = AudioRecorder::Now();
-    QVERIFY(desktop_.Click(program->OnMain(kFirstTitle)));
-    QVERIFY2(recorder_.WaitForSound(clicked, 3s), "the story was not read");
     if (killed) {
         program->Process().kill();
     } else {
