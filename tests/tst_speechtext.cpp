@@ -216,7 +216,9 @@ void SpeechTextTest::textWithoutSpaceIsCutQuickly() {
     };
     const qint64 shortText = cost(QString(100'000, QLatin1Char('a')));
     const qint64 longText = cost(QString(50'000'000, QLatin1Char('a')));
-    QVERIFY2(shortText != std::numeric_limits<qint64>::max(), "a window made no progress");
+    QVERIFY2(shortText != std::numeric_limits<qint64>::max() &&
+                 longText != std::numeric_limits<qint64>::max(),
+             "a window made no progress or grew too long");
     QVERIFY2(longText < 10 * shortText,
              qPrintable(QStringLiteral("%1 ms for the long text, %2 ms for the short one")
                             .arg(double(longText) / 1e6)
